@@ -1,0 +1,28 @@
+# The Windows program and everything that only exists on Windows.
+
+# Every Windows program in the build is static and imports only Windows' own DLLs, so the checkout runs on a
+# bare machine and nothing can be planted beside it in place of a runtime DLL.
+add_link_options(-static -static-libgcc -static-libstdc++)
+add_compile_definitions(UNICODE _UNICODE WINVER=0x0601 _WIN32_WINNT=0x0601)
+if(QUILLMOOR_WEBVIEW2_SDK)
+  add_compile_definitions(QUILLMOOR_WEBVIEW2_SDK)
+  include_directories(BEFORE SYSTEM ${QUILLMOOR_WEBVIEW2_SDK})
+endif()
+
+# Tests run Windows programs through this wrapper: one Wine prefix per build tree, quiet, with a display.
+set(QUILLMOOR_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
+configure_file(${PROJECT_SOURCE_DIR}/scripts/wine-run.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
+               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+
+# Windows-side code shared by the program and its Windows tests.
+add_library(quillmoor_win STATIC
+  launch/start_address_win.cpp
+  report/status_win.cpp
+  report/utf8_win.cpp
+)
+target_link_libraries(quillmoor_win PUBLIC quillmoor_pure ole32 shell32 user32 gdi32)
+
+add_executable(quillmoor-checkout WIN32 launch/main_win.cpp)
+target_link_libraries(quillmoor-checkout PRIVATE quillmoor_win)
+target_link_options(quillmoor-checkout PRIVATE -municode)

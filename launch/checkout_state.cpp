@@ -1,0 +1,3 @@
+#include "launch/checkout_state.h"
+
+CheckoutState checkoutState;

@@ -1,0 +1,46 @@
+#pragma once
+// CheckoutState: everything the checkout knows, in one process-wide record.
+//
+// There is deliberately exactly one, a plain global touched only by the UI thread: the process shows one
+// window for one checkout and then ends, every callback runs on that thread from the message loop, and a
+// terminal outcome ends the process without tearing anything down. Plain functions read and write it;
+// nothing here needs a lock, an owner object or a destructor.
+//
+// The record is portable so the policy code and its tests can build without Windows; the platform
+// objects appear only as pointers to their declared types.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "browser/loading_page.h"
+
+struct ICoreWebView2Controller;
+struct ICoreWebView2;
+struct HWND__; // the type windows.h calls HWND
+
+struct CheckoutState {
+    // Horizontal DPI / 96, measured once at start-up; display changes later in the run are not followed.
+    double scale = 1.0;
+    // The footer bar's height in logical pixels.
+    std::int32_t footerHeight = 44;
+    // The start address's host is not a store host. Decides whether arriving on the store is a cancel.
+    bool startIsOffStore = true;
+    // The loading page is up and the start address not yet opened; cleared by the first completion.
+    bool loadingPagePending = true;
+    std::wstring startAddress;
+    std::wstring_view loadingPageHtml = ::loadingPageHtml();
+    // One counted reference each, taken when the controller arrives and dropped only when the entry
+    // returns normally.
+    ICoreWebView2Controller* controller = nullptr;
+    ICoreWebView2* webView = nullptr;
+    HWND__* hostWindow = nullptr;
+    HWND__* closeButton = nullptr;
+    HWND__* footerLabel = nullptr;
+    // The view has left the allowed hosts by a redirect or script and not yet loaded a page back on them.
+    bool excursionActive = false;
+    bool cancelHintSent = false;
+    bool loadedSent = false;
+};
+
+extern CheckoutState checkoutState;

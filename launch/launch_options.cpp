@@ -1,0 +1,46 @@
+#include "launch/launch_options.h"
+
+#include <climits>
+#include <cstdint>
+#include <cwchar>
+#include <string_view>
+
+namespace {
+
+// Values are read with the C runtime's own wide conversions, so a parent sees the same leniency it
+// would see in any other Windows program: leading blanks skipped, trailing text ignored.
+void scanParentRect(const wchar_t* value, LaunchOptions& options) {
+    ParentRect& rect = options.parentRect;
+    if (std::swscanf(value, L"%lf,%lf,%lf,%lf", &rect.left, &rect.top, &rect.width, &rect.height) == 4)
+        options.hasParentRect = true;
+}
+
+std::int32_t readMilliseconds(const wchar_t* value) {
+    // long is 32 bits on Windows and 64 on Linux; clamp so both read out-of-range values as the limit.
+    long number = std::wcstol(value, nullptr, 10);
+    if (number > INT32_MAX)
+        return INT32_MAX;
+    if (number < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(number);
+}
+
+} // namespace
+
+bool parseLaunchOptions(int argc, const wchar_t* const* argv, LaunchOptions& options) {
+    for (int i = 1; i < argc; i += 2) {
+        std::wstring_view name = argv[i];
+        if (name != L"--title" && name != L"--parent" && name != L"--auto-close-ms")
+            return false;
+        if (i + 1 >= argc)
+            return false;
+        const wchar_t* value = argv[i + 1];
+        if (name == L"--title")
+            options.title = value;
+        else if (name == L"--parent")
+            scanParentRect(value, options);
+        else
+            options.autoCloseMs = readMilliseconds(value);
+    }
+    return true;
+}

@@ -1,0 +1,58 @@
+// The process entry: one invocation by the parent application becomes one checkout window.
+
+#include "browser/webview2.h"
+#include "launch/checkout_state.h"
+#include "launch/launch_options.h"
+#include "launch/start_address.h"
+#include "policy/address.h"
+#include "report/status.h"
+
+namespace {
+
+double measureScale() {
+    HDC screen = GetDC(nullptr);
+    int dotsPerInch = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    return dotsPerInch / 96.0;
+}
+
+bool readLaunchOptions(LaunchOptions& options) {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr)
+        return false;
+    bool parsed = parseLaunchOptions(argc, argv, options);
+    LocalFree(argv);
+    return parsed;
+}
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // The window's geometry is computed in pixels from one scale factor measured here, so the process must
+    // see the real DPI before anything asks for it.
+    SetProcessDPIAware();
+    checkoutState.scale = measureScale();
+
+    LaunchOptions options;
+    if (!readLaunchOptions(options))
+        return static_cast<int>(ExitCode::badLaunch);
+
+    std::wstring startAddress;
+    if (!readStartAddress(startAddress))
+        return static_cast<int>(ExitCode::badLaunch);
+
+    AddressParts start;
+    if (!splitAddress(startAddress, start) || !isAllowedHost(start.host)) {
+        std::string line(status::blockedPrefix);
+        line += toUtf8(start.host);
+        writeStatusLine(line);
+        return static_cast<int>(ExitCode::checkoutFailed);
+    }
+    checkoutState.startIsOffStore = !isStoreHost(start.host);
+
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+
+    // The window, the browser view and the message loop follow here.
+    return static_cast<int>(ExitCode::closed);
+}

@@ -1,0 +1,62 @@
+#include "policy/navigation.h"
+
+#include "launch/checkout_state.h"
+#include "policy/address.h"
+#include "report/status.h"
+
+namespace {
+
+constexpr std::wstring_view blankPage = L"about:blank";
+constexpr std::wstring_view inlineDocumentPrefix = L"data:text/html";
+
+bool shownPageIsOnAllowedHost() {
+    std::wstring shown;
+    if (!readShownPageAddress(shown))
+        return false;
+    AddressParts parts;
+    return splitAddress(shown, parts) && isAllowedHost(parts.host);
+}
+
+} // namespace
+
+bool decideNavigation(const NavigationRequest& request) {
+    CheckoutState& state = checkoutState;
+    if (request.address == blankPage)
+        return true;
+    if (state.loadingPagePending && request.address.substr(0, inlineDocumentPrefix.size()) == inlineDocumentPrefix)
+        return true;
+
+    AddressParts parts;
+    if (!splitAddress(request.address, parts)) {
+        writeStatusLine(status::blockedScheme);
+        return false;
+    }
+    if (isCompletionAddress(parts.host, parts.path))
+        reportAndExit(ExitCode::completed, status::completed);
+
+    if (state.startIsOffStore && isStoreHost(parts.host) && !state.cancelHintSent) {
+        state.cancelHintSent = true;
+        writeStatusLine(status::cancelHint);
+    }
+    if (isAllowedHost(parts.host))
+        return true;
+
+    // An excursion: a page of an allowed host (or a page already on an excursion) may send the view to
+    // another host by a redirect or by script, as 3-D Secure does, but the customer may not click their way
+    // off the checkout.
+    bool fromAllowedGround = state.excursionActive || shownPageIsOnAllowedHost();
+    if (fromAllowedGround && (request.isRedirected || !request.isUserInitiated)) {
+        state.excursionActive = true;
+        return true;
+    }
+    std::string line(status::blockedPrefix);
+    line += toUtf8(parts.host);
+    writeStatusLine(line);
+    return false;
+}
+
+void endExcursionIfAllowed(std::wstring_view source) {
+    AddressParts parts;
+    if (splitAddress(source, parts) && isAllowedHost(parts.host))
+        checkoutState.excursionActive = false;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The navigation decision: every address the view is about to open, or that a page asks to open in a new
+// window, is allowed or refused here, and the status lines that go with each outcome are written here.
+
+#include <string>
+#include <string_view>
+
+struct NavigationRequest {
+    std::wstring_view address; // empty when the platform gave none
+    bool isRedirected = false;
+    bool isUserInitiated = false;
+};
+
+// True allows, false refuses. A completion address ends the process with "COMPLETED" and never returns.
+// Writes at most one status line.
+bool decideNavigation(const NavigationRequest& request);
+
+// Ends an excursion once the view has loaded a page on an allowed host.
+void endExcursionIfAllowed(std::wstring_view source);
+
+// The address of the page the view shows now. False when there is no view, the platform call fails or it
+// gives no text. The browser view provides it; tests provide their own.
+bool readShownPageAddress(std::wstring& address);

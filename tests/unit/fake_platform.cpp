@@ -1,0 +1,26 @@
+#include "tests/unit/fake_platform.h"
+
+#include "launch/checkout_state.h"
+#include "policy/navigation.h"
+
+void fake::reset() {
+    statusLines.clear();
+    shownPage.reset();
+    shownPageReads = 0;
+    checkoutState = CheckoutState{};
+}
+
+void writeStatusLine(std::string_view text) { fake::statusLines.emplace_back(text); }
+
+void reportAndExit(ExitCode code, std::string_view text) {
+    writeStatusLine(text);
+    throw ProcessEnded{code};
+}
+
+bool readShownPageAddress(std::wstring& address) {
+    ++fake::shownPageReads;
+    if (!fake::shownPage)
+        return false;
+    address = *fake::shownPage;
+    return true;
+}

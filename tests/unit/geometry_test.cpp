@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "window/geometry.h"
+
+namespace {
+
+LaunchOptions withParent(double left, double top, double width, double height) {
+    LaunchOptions options;
+    options.hasParentRect = true;
+    options.parentRect = {left, top, width, height};
+    return options;
+}
+
+TEST(ScaledLength, RoundsHalfUp) {
+    EXPECT_EQ(scaledLength(44, 1.0), 44);
+    EXPECT_EQ(scaledLength(44, 1.25), 55);
+    EXPECT_EQ(scaledLength(13, 1.5), 20); // 19.5 rounds up
+    EXPECT_EQ(scaledLength(18, 1.25), 23); // 22.5 rounds up
+    EXPECT_EQ(scaledLength(610, 1.25), 763);
+}
+
+TEST(HostClientSize, Table) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        LaunchOptions options;
+        double scale;
+        PixelSize size;
+    } rows[] = {
+        {"no parent at 1.0", {}, 1.0, {560, 760}},
+        {"no parent at 1.25", {}, 1.25, {700, 950}},
+        {"no parent at 1.5", {}, 1.5, {840, 1140}},
+        {"no parent at 2.0", {}, 2.0, {1120, 1520}},
+        {"parent 700", withParent(0, 0, 800, 700), 1.0, {560, 610}},
+        {"parent 500 raised", withParent(0, 0, 800, 500), 1.0, {560, 520}},
+        {"parent 1200 lowered", withParent(0, 0, 800, 1200), 1.0, {560, 900}},
+        {"parent 700.9 truncated before scaling", withParent(0, 0, 800, 700.9), 1.25, {700, 763}},
+        {"parent 1200 at 2.0", withParent(0, 0, 800, 1200), 2.0, {1120, 1800}},
+        {"parent NaN height", withParent(0, 0, 800, nan), 1.0, {560, 520}},
+        {"parent infinite height", withParent(0, 0, 800, INFINITY), 1.0, {560, 900}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(hostClientSize(row.options, row.scale), row.size);
+    }
+}
+
+TEST(PlaceOuterRect, Table) {
+    const PixelSize screen{1920, 1080};
+    const ScreenEdges whole{0, 0, 1920, 1080};
+    const ScreenEdges withTaskbar{0, 0, 1920, 1040};
+    const struct {
+        const char* name;
+        LaunchOptions options;
+        PixelSize outer;
+        ScreenEdges work;
+        PixelRect rect;
+    } rows[] = {
+        {"centred on screen", {}, {566, 789}, whole, {677, 145, 566, 789}},
+        {"odd sizes divide toward zero", {}, {567, 791}, whole, {676, 144, 567, 791}},
+        {"taller than work area: top wins", {}, {846, 1169}, withTaskbar, {537, 0, 846, 1169}},
+        {"centred on parent", withParent(100, 100, 800, 700), {566, 639}, whole, {217, 131, 566, 639}},
+        {"parent centre truncated", withParent(100.9, 100.9, 801, 701), {566, 639}, whole, {218, 132, 566, 639}},
+        {"parent right of work area", withParent(1800, 200, 600, 700), {566, 639}, whole, {1354, 231, 566, 639}},
+        {"parent left of work area", withParent(-1500, 200, 600, 700), {566, 639}, whole, {0, 231, 566, 639}},
+        {"parent below work area", withParent(100, 1000, 600, 700), {566, 639}, withTaskbar, {117, 401, 566, 639}},
+        {"work area offset", withParent(-3000, -3000, 10, 10), {566, 639}, {100, 50, 1920, 1080},
+         {100, 50, 566, 639}},
+        {"parent at the limits", withParent(1e300, -1e300, 1e300, 1e300), {566, 639}, whole, {1354, 0, 566, 639}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(placeOuterRect(row.options, row.outer, screen, row.work), row.rect);
+    }
+}
+
+TEST(LayoutFooter, WorkedExamples) {
+    const struct {
+        const char* name;
+        PixelSize client;
+        double scale;
+        FooterLayout layout;
+    } rows[] = {
+        {"scale 1.0", {560, 760}, 1.0, {{0, 0, 560, 716}, {464, 724, 80, 28}, {16, 729, 300, 18}}},
+        {"scale 1.25", {700, 950}, 1.25, {{0, 0, 700, 895}, {580, 905, 100, 35}, {20, 911, 375, 23}}},
+        {"scale 1.5", {840, 1140}, 1.5, {{0, 0, 840, 1074}, {696, 1086, 120, 42}, {24, 1094, 450, 27}}},
+        {"scale 2.0", {1120, 1520}, 2.0, {{0, 0, 1120, 1432}, {928, 1448, 160, 56}, {32, 1458, 600, 36}}},
+        {"client cut by the system", {840, 1049}, 1.5, {{0, 0, 840, 983}, {696, 995, 120, 42}, {24, 1003, 450, 27}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FooterLayout got = layoutFooter(row.client, row.scale, 44);
+        EXPECT_EQ(got.browserView, row.layout.browserView);
+        EXPECT_EQ(got.closeButton, row.layout.closeButton);
+        EXPECT_EQ(got.footerLabel, row.layout.footerLabel);
+    }
+}
+
+} // namespace

@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <vector>
+
+#include "launch/launch_options.h"
+
+namespace {
+
+struct Row {
+    const char* name;
+    std::vector<const wchar_t*> args = {}; // without the program itself
+    bool ok = true;
+    std::wstring title = L"Quillmoor";
+    bool hasParentRect = false;
+    ParentRect rect = {};
+    std::int32_t autoCloseMs = -1;
+};
+
+// The Windows C runtime does the scanning in the product, so this table runs natively and under Wine.
+TEST(ParseLaunchOptions, Table) {
+    const Row rows[] = {
+        {.name = "no arguments"},
+        {.name = "title", .args = {L"--title", L"Pay Quillmoor"}, .title = L"Pay Quillmoor"},
+        {.name = "empty title", .args = {L"--title", L""}, .title = L""},
+        {.name = "value taken as is", .args = {L"--title", L"--parent"}, .title = L"--parent"},
+        {.name = "title overridden", .args = {L"--title", L"a", L"--title", L"b"}, .title = L"b"},
+        {.name = "parent", .args = {L"--parent", L"100,50,800,700"}, .hasParentRect = true,
+         .rect = {100, 50, 800, 700}},
+        {.name = "parent fractions and signs", .args = {L"--parent", L"-1920.5,+10,1e3,700.9"},
+         .hasParentRect = true, .rect = {-1920.5, 10, 1000, 700.9}},
+        {.name = "blanks after commas", .args = {L"--parent", L" 1, 2, 3, 4"}, .hasParentRect = true,
+         .rect = {1, 2, 3, 4}},
+        {.name = "trailing text ignored", .args = {L"--parent", L"1,2,3,4,5px"}, .hasParentRect = true,
+         .rect = {1, 2, 3, 4}},
+        {.name = "three numbers", .args = {L"--parent", L"1,2,3"}, .rect = {1, 2, 3, 0}},
+        {.name = "blank before comma stops", .args = {L"--parent", L"1 ,2,3,4"}, .rect = {1, 0, 0, 0}},
+        {.name = "letters", .args = {L"--parent", L"left"}},
+        {.name = "empty parent", .args = {L"--parent", L""}},
+        {.name = "complete then partial keeps the flag", .args = {L"--parent", L"1,2,3,4", L"--parent", L"9,8"},
+         .hasParentRect = true, .rect = {9, 8, 3, 4}},
+        {.name = "partial then complete", .args = {L"--parent", L"9", L"--parent", L"1,2,3,4"},
+         .hasParentRect = true, .rect = {1, 2, 3, 4}},
+        {.name = "auto close", .args = {L"--auto-close-ms", L"1500"}, .autoCloseMs = 1500},
+        {.name = "auto close digits then letters", .args = {L"--auto-close-ms", L"1500ms"}, .autoCloseMs = 1500},
+        {.name = "auto close blanks and sign", .args = {L"--auto-close-ms", L"  +25"}, .autoCloseMs = 25},
+        {.name = "auto close zero", .args = {L"--auto-close-ms", L"0"}, .autoCloseMs = 0},
+        {.name = "auto close negative", .args = {L"--auto-close-ms", L"-5"}, .autoCloseMs = -5},
+        {.name = "auto close letters", .args = {L"--auto-close-ms", L"soon"}, .autoCloseMs = 0},
+        {.name = "auto close too big", .args = {L"--auto-close-ms", L"99999999999"}, .autoCloseMs = INT32_MAX},
+        {.name = "auto close too small", .args = {L"--auto-close-ms", L"-99999999999"}, .autoCloseMs = INT32_MIN},
+        {.name = "all three", .args = {L"--auto-close-ms", L"1", L"--title", L"T", L"--parent", L"0,0,10,600"},
+         .title = L"T", .hasParentRect = true, .rect = {0, 0, 10, 600}, .autoCloseMs = 1},
+        // Failures.
+        {.name = "title last", .args = {L"--title"}, .ok = false},
+        {.name = "valid then name last", .args = {L"--title", L"x", L"--parent"}, .ok = false},
+        {.name = "other capitals", .args = {L"--Title", L"x"}, .ok = false},
+        {.name = "joined with equals", .args = {L"--title=x"}, .ok = false},
+        {.name = "short option", .args = {L"-t", L"x"}, .ok = false},
+        {.name = "stray positional", .args = {L"https://checkout.stripe.com/"}, .ok = false},
+        {.name = "stray after a pair", .args = {L"--title", L"x", L"extra"}, .ok = false},
+        {.name = "empty name", .args = {L"", L"x"}, .ok = false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<const wchar_t*> argv{L"quillmoor-checkout.exe"};
+        argv.insert(argv.end(), row.args.begin(), row.args.end());
+        LaunchOptions options;
+        ASSERT_EQ(parseLaunchOptions(static_cast<int>(argv.size()), argv.data(), options), row.ok);
+        if (!row.ok)
+            continue;
+        EXPECT_EQ(options.title, row.title);
+        EXPECT_EQ(options.hasParentRect, row.hasParentRect);
+        EXPECT_DOUBLE_EQ(options.parentRect.left, row.rect.left);
+        EXPECT_DOUBLE_EQ(options.parentRect.top, row.rect.top);
+        EXPECT_DOUBLE_EQ(options.parentRect.width, row.rect.width);
+        EXPECT_DOUBLE_EQ(options.parentRect.height, row.rect.height);
+        EXPECT_EQ(options.autoCloseMs, row.autoCloseMs);
+    }
+}
+
+} // namespace

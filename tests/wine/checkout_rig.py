@@ -1,0 +1,110 @@
+"""Runs the real checkout program under Wine the way a parent application does: arguments on the command
+line, the start address on standard input, status lines read from standard output as they come, and the
+exit code at the end. Shared by the table-driven black-box suites."""
+
+import dataclasses
+import fcntl
+import os
+import select
+import signal
+import subprocess
+import sys
+import time
+
+
+@dataclasses.dataclass
+class Run:
+    lines: list  # status lines as bytes, without their line feeds
+    exit_code: int
+    raw: bytes
+    timed_out: bool
+
+
+def run_checkout(wine, exe, args=(), stdin=b"", env=None, timeout=60.0, cwd=None, on_line=None):
+    """Starts the program, writes `stdin` (None leaves standard input open and unwritten), and collects its
+    output until it exits. Only standard output is read: helper processes that Wine starts can inherit the
+    pipes and keep them open after the program itself has ended."""
+    full_env = dict(os.environ)
+    if env:
+        full_env.update(env)
+    proc = subprocess.Popen(
+        [wine, exe, *args],
+        stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL,
+        env=full_env,
+        cwd=cwd,
+        start_new_session=True,
+    )
+    if stdin is not None:
+        try:
+            proc.stdin.write(stdin)
+            proc.stdin.close()
+        except BrokenPipeError:
+            pass
+    fd = proc.stdout.fileno()
+    fcntl.fcntl(fd, fcntl.F_SETFL, fcntl.fcntl(fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+    raw = b""
+    seen = 0
+    deadline = time.monotonic() + timeout
+    timed_out = False
+
+    def drain():
+        nonlocal raw
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except BlockingIOError:
+                return
+            if not chunk:
+                return
+            raw += chunk
+
+    while proc.poll() is None:
+        if time.monotonic() > deadline:
+            timed_out = True
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            break
+        select.select([fd], [], [], 0.05)
+        drain()
+        if on_line is not None:
+            complete = raw.split(b"\n")[:-1]
+            for line in complete[seen:]:
+                on_line(line, proc)
+            seen = len(complete)
+    drain()
+    if stdin is None and proc.stdin:
+        proc.stdin.close()
+    proc.stdout.close()
+    return Run(lines=raw.split(b"\n")[:-1] if raw.endswith(b"\n") else raw.split(b"\n"),
+               exit_code=proc.returncode, raw=raw, timed_out=timed_out)
+
+
+def check_rows(rows, run_row):
+    """Runs every row, prints one verdict line per row, and exits non-zero if any failed. `run_row` returns a
+    list of complaint strings (empty when the row passed)."""
+    failed = 0
+    for row in rows:
+        complaints = run_row(row)
+        if complaints:
+            failed += 1
+            print(f"FAIL {row['name']}")
+            for complaint in complaints:
+                print(f"     {complaint}")
+        else:
+            print(f"ok   {row['name']}")
+        sys.stdout.flush()
+    print(f"{len(rows) - failed} passed, {failed} failed")
+    sys.exit(1 if failed else 0)
+
+
+def compare(run, expected_lines, expected_code):
+    complaints = []
+    if run.timed_out:
+        complaints.append("timed out")
+    if run.lines != expected_lines and not (run.raw == b"" and expected_lines == []):
+        complaints.append(f"lines {run.lines!r}, expected {expected_lines!r}")
+    if run.exit_code != expected_code:
+        complaints.append(f"exit code {run.exit_code}, expected {expected_code}")
+    return complaints

@@ -1,0 +1,67 @@
+#include "window/geometry.h"
+
+#include <cmath>
+
+namespace {
+
+// Parent numbers come from the command line; a value no window could have must not become undefined
+// behaviour in the conversion, so it saturates (and NaN reads as 0).
+std::int32_t truncateToPixels(double value) {
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(value);
+}
+
+} // namespace
+
+std::int32_t scaledLength(double logical, double scale) { return truncateToPixels(logical * scale + 0.5); }
+
+PixelSize hostClientSize(const LaunchOptions& options, double scale) {
+    PixelSize size{scaledLength(560, scale), scaledLength(760, scale)};
+    if (options.hasParentRect) {
+        double height = options.parentRect.height - 90.0;
+        if (!(height >= 520.0)) // NaN lands on the smallest height too
+            height = 520.0;
+        if (height > 900.0)
+            height = 900.0;
+        size.height = scaledLength(std::trunc(height), scale);
+    }
+    return size;
+}
+
+PixelRect placeOuterRect(const LaunchOptions& options, PixelSize outer, PixelSize screen, ScreenEdges workArea) {
+    // 64-bit while placing: a saturated parent centre minus half a window must not wrap around.
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    if (options.hasParentRect) {
+        const ParentRect& parent = options.parentRect;
+        x = std::int64_t{truncateToPixels(parent.left + parent.width * 0.5)} - outer.width / 2;
+        y = std::int64_t{truncateToPixels(parent.top + parent.height * 0.5)} - outer.height / 2;
+    } else {
+        x = (screen.width - outer.width) / 2;
+        y = (screen.height - outer.height) / 2;
+    }
+    if (x + outer.width > workArea.right)
+        x = workArea.right - outer.width;
+    if (y + outer.height > workArea.bottom)
+        y = workArea.bottom - outer.height;
+    if (x < workArea.left)
+        x = workArea.left;
+    if (y < workArea.top)
+        y = workArea.top;
+    return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), outer.width, outer.height};
+}
+
+FooterLayout layoutFooter(PixelSize client, double scale, std::int32_t footerHeight) {
+    auto R = [scale](double logical) { return scaledLength(logical, scale); };
+    std::int32_t barTop = client.height - R(footerHeight);
+    FooterLayout layout;
+    layout.browserView = {0, 0, client.width, barTop};
+    layout.closeButton = {client.width - R(96), barTop + R(8), R(80), R(28)};
+    layout.footerLabel = {R(16), barTop + R(13), R(300), R(18)};
+    return layout;
+}
