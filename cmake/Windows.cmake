@@ -20,9 +20,19 @@ add_library(quillmoor_win STATIC
   launch/start_address_win.cpp
   report/status_win.cpp
   report/utf8_win.cpp
+  window/host_window_win.cpp
+  browser/browser_view_win.cpp
 )
 target_link_libraries(quillmoor_win PUBLIC quillmoor_pure ole32 shell32 user32 gdi32)
+target_include_directories(quillmoor_win PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_executable(quillmoor-checkout WIN32 launch/main_win.cpp)
 target_link_libraries(quillmoor-checkout PRIVATE quillmoor_win)
 target_link_options(quillmoor-checkout PRIVATE -municode)
+
+# Each subsystem adds its Windows sources and resources here.
+include(${PROJECT_SOURCE_DIR}/window/window.cmake OPTIONAL)
+include(${PROJECT_SOURCE_DIR}/browser/browser.cmake OPTIONAL)
+if(EXISTS ${PROJECT_SOURCE_DIR}/standin/CMakeLists.txt)
+  add_subdirectory(standin)
+endif()

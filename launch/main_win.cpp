@@ -1,11 +1,13 @@
 // The process entry: one invocation by the parent application becomes one checkout window.
 
+#include "browser/browser_view.h"
 #include "browser/webview2.h"
 #include "launch/checkout_state.h"
 #include "launch/launch_options.h"
 #include "launch/start_address.h"
 #include "policy/address.h"
 #include "report/status.h"
+#include "window/host_window.h"
 
 namespace {
 
@@ -53,6 +55,14 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
-    // The window, the browser view and the message loop follow here.
+    // The window shows before the browser is asked for: the view is created inside it, and the auto-close
+    // delay counts from the moment the customer sees something.
+    createHostWindow(options);
+    if (!startBrowserView(startAddress)) {
+        // Not destroyed first: destroying the window would report "CLOSED" instead.
+        return static_cast<int>(ExitCode::noRuntime);
+    }
+    runMessageLoop();
+    releaseBrowserView();
     return static_cast<int>(ExitCode::closed);
 }

@@ -1,0 +1,11 @@
+#pragma once
+// The WebView2 browser view: asked for at start-up, created inside the host window, and driven by its events.
+
+#include <string_view>
+
+// Asks the runtime for an environment; the controller and the view follow from the message loop. False when
+// the request was refused at once, after "NORUNTIME" has been written.
+bool startBrowserView(std::wstring_view startAddress);
+
+// Drops the references the checkout holds on the controller and the web view.
+void releaseBrowserView();
