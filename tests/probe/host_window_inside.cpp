@@ -1,0 +1,107 @@
+// What only the checkout's own process can see of its window: the class as registered, the controls' font,
+// the label's colours and where the browser view is told to go. Calls the real window code in this process,
+// with a controller of the test's own that records its bounds.
+
+#include <cstdio>
+
+#include "browser/webview2.h"
+#include "launch/checkout_state.h"
+#include "window/host_window.h"
+
+namespace {
+
+int failures = 0;
+
+void check(bool passed, const char* what) {
+    std::printf("%s %s\n", passed ? "ok  " : "FAIL", what);
+    failures += passed ? 0 : 1;
+}
+
+// A controller at the binary level: the vtable slot of put_Bounds records, every other slot is empty, so a
+// call to any other method ends the test with a crash.
+struct RecordedBounds {
+    int calls = 0;
+    RECT last{};
+} recorded;
+
+HRESULT STDMETHODCALLTYPE recordBounds(void*, RECT bounds) {
+    ++recorded.calls;
+    recorded.last = bounds;
+    return S_OK;
+}
+
+struct FakeController {
+    void* const* vtable;
+};
+void* fakeVtable[32] = {};
+
+RECT placeInClient(HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool sameRect(const RECT& a, LONG left, LONG top, LONG right, LONG bottom) {
+    return a.left == left && a.top == top && a.right == right && a.bottom == bottom;
+}
+
+} // namespace
+
+int wmain() {
+    // The worked example at 120 DPI: a 700 x 950 client area without a parent rectangle.
+    checkoutState.scale = 1.25;
+    LaunchOptions options;
+    createHostWindow(options);
+    HWND host = checkoutState.hostWindow;
+    check(host && checkoutState.closeButton && checkoutState.footerLabel, "the window and both controls exist");
+
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    bool registered = GetClassInfoExW(GetModuleHandleW(nullptr), L"QuillmoorCheckout", &windowClass);
+    check(registered, "the class is registered in this module");
+    check(windowClass.style == 0 && windowClass.cbClsExtra == 0 && windowClass.cbWndExtra == 0,
+          "no class styles and no extra bytes");
+    check(windowClass.hIcon == nullptr && windowClass.lpszMenuName == nullptr, "no icon and no menu");
+    check(windowClass.hCursor == LoadCursorW(nullptr, IDC_ARROW), "the arrow cursor");
+    check(windowClass.hbrBackground == reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)),
+          "the window colour as background");
+
+    auto guiFont = reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT));
+    check(SendMessageW(checkoutState.closeButton, WM_GETFONT, 0, 0) == guiFont, "the Close button's font");
+    check(SendMessageW(checkoutState.footerLabel, WM_GETFONT, 0, 0) == guiFont, "the label's font");
+    check(SendMessageW(host, WM_GETFONT, 0, 0) == 0, "no font on the host window");
+
+    HDC context = CreateCompatibleDC(nullptr);
+    SetBkColor(context, RGB(1, 2, 3));
+    SetTextColor(context, RGB(4, 5, 6));
+    LRESULT brush = SendMessageW(host, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context),
+                                 reinterpret_cast<LPARAM>(checkoutState.footerLabel));
+    check(brush == reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW)), "the label's brush is the system's");
+    check(GetBkColor(context) == GetSysColor(COLOR_WINDOW), "the label's background colour");
+    check(GetTextColor(context) == GetSysColor(COLOR_GRAYTEXT), "the label's text colour");
+    DeleteDC(context);
+
+    RECT client{};
+    GetClientRect(host, &client);
+    check(sameRect(client, 0, 0, 700, 950), "a 700 x 950 client area");
+    check(sameRect(placeInClient(checkoutState.closeButton), 580, 905, 680, 940), "the Close button's place");
+    check(sameRect(placeInClient(checkoutState.footerLabel), 20, 911, 395, 934), "the label's place");
+
+    fakeVtable[6] = reinterpret_cast<void*>(&recordBounds);
+    FakeController controller{fakeVtable};
+    checkoutState.controller = reinterpret_cast<ICoreWebView2Controller*>(&controller);
+    layoutChildren();
+    check(recorded.calls == 1 && sameRect(recorded.last, 0, 0, 700, 895), "the browser view above the footer bar");
+    SendMessageW(host, WM_SIZE, SIZE_RESTORED, MAKELPARAM(700, 950));
+    check(recorded.calls == 2, "WM_SIZE lays the view out again");
+
+    // Neither of these may close: the process would end here without the summary line.
+    SendMessageW(host, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), 0);
+    SendMessageW(host, WM_KEYDOWN, 'A', 0);
+    SendMessageW(host, WM_SYSKEYDOWN, VK_ESCAPE, 1 << 29);
+    check(IsWindow(host), "another command, another key and Alt+Escape leave the window");
+
+    std::printf("%d failed\n", failures);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,201 @@
+// Another program's view of the checkout window: finds it by its class in the same Wine prefix and reports
+// what the system says of it, or sends it the messages another program could send.
+//
+//   probe wait             until the window exists and is visible (exit 1 after 30 s)
+//   probe describe         the window, its class and its controls as one line of JSON
+//   probe metrics          what the window's size and place depend on, as this process sees it
+//   probe close            send WM_CLOSE
+//   probe syscommand       send WM_SYSCOMMAND SC_CLOSE, the system menu's Close
+//   probe quit             post WM_QUIT to the window's thread
+
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+HWND findCheckout() { return FindWindowW(L"QuillmoorCheckout", nullptr); }
+
+std::string utf8(const wchar_t* text) {
+    int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size > 0 ? size - 1 : 0, '\0');
+    if (size > 1)
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string windowText(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return quoted(utf8(text));
+}
+
+std::string className(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return quoted(utf8(name));
+}
+
+std::string rectText(const RECT& rect) {
+    char out[96];
+    std::snprintf(out, sizeof out, "[%ld,%ld,%ld,%ld]", rect.left, rect.top, rect.right, rect.bottom);
+    return out;
+}
+
+std::string number(unsigned long long value) { return std::to_string(value); }
+
+BOOL CALLBACK describeChild(HWND child, LPARAM context) {
+    auto& out = *reinterpret_cast<std::string*>(context);
+    HWND parent = GetParent(child);
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(HWND_DESKTOP, parent, reinterpret_cast<POINT*>(&rect), 2);
+    if (out.back() != '[')
+        out += ',';
+    out += "{\"class\":" + className(child) + ",\"text\":" + windowText(child) +
+           ",\"id\":" + number(GetDlgCtrlID(child)) + ",\"rect\":" + rectText(rect) +
+           ",\"style\":" + number(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE))) +
+           ",\"exStyle\":" + number(static_cast<DWORD>(GetWindowLongW(child, GWL_EXSTYLE))) +
+           ",\"parentIsHost\":" + (parent == GetAncestor(child, GA_ROOT) ? "true" : "false") + "}";
+    return TRUE;
+}
+
+// Where the process loaded comctl32 from: the side-by-side version 6 lives under winsxs, and only a manifest
+// (the window class registers no class of its own) brings it in. Under Wine, class fields of another process
+// read as 0, so the look is judged by this instead.
+std::string commonControlsPaths(DWORD processId) {
+    std::string out = "[";
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    if (process == nullptr)
+        return "null";
+    HMODULE modules[512];
+    DWORD bytes = 0;
+    if (EnumProcessModulesEx(process, modules, sizeof modules, &bytes, LIST_MODULES_ALL)) {
+        for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 512; ++i) {
+            wchar_t path[MAX_PATH] = {};
+            GetModuleFileNameExW(process, modules[i], path, MAX_PATH);
+            std::string text = utf8(path);
+            std::string lower = text;
+            for (char& c : lower)
+                c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            if (lower.find("comctl32") != std::string::npos)
+                out += (out.size() > 1 ? "," : "") + quoted(text);
+        }
+    }
+    CloseHandle(process);
+    return out + "]";
+}
+
+int describe(HWND window) {
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    DWORD process = 0;
+    DWORD thread = GetWindowThreadProcessId(window, &process);
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof gui;
+    GetGUIThreadInfo(thread, &gui);
+
+    std::string out = "{\"rect\":" + rectText(outer) + ",\"client\":" + rectText(client) +
+                      ",\"clientOrigin\":[" + number(origin.x) + "," + number(origin.y) + "]" +
+                      ",\"style\":" + number(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE))) +
+                      ",\"exStyle\":" + number(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE))) +
+                      ",\"title\":" + windowText(window) + ",\"class\":" + className(window) +
+                      ",\"comctl32\":" + commonControlsPaths(process) +
+                      ",\"owner\":" + number(reinterpret_cast<ULONG_PTR>(GetWindow(window, GW_OWNER))) +
+                      ",\"parent\":" + number(reinterpret_cast<ULONG_PTR>(GetAncestor(window, GA_PARENT) ==
+                                                                          GetDesktopWindow()
+                                                                      ? nullptr
+                                                                      : GetAncestor(window, GA_PARENT))) +
+                      ",\"menu\":" + number(reinterpret_cast<ULONG_PTR>(GetMenu(window))) +
+                      ",\"visible\":" + (IsWindowVisible(window) ? "true" : "false") +
+                      ",\"foreground\":" + (GetForegroundWindow() == window ? "true" : "false") +
+                      ",\"focusId\":" +
+                      (gui.hwndFocus == nullptr ? std::string("null")
+                       : gui.hwndFocus == window ? std::string("\"host\"")
+                                                 : number(GetDlgCtrlID(gui.hwndFocus))) +
+                      ",\"pid\":" + number(process) + ",\"children\":[";
+    EnumChildWindows(window, describeChild, reinterpret_cast<LPARAM>(&out));
+    out += "]}";
+    std::printf("%s\n", out.c_str());
+    return 0;
+}
+
+int metrics() {
+    RECT frame{0, 0, 0, 0};
+    AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_TOPMOST);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    HDC screen = GetDC(nullptr);
+    int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    std::printf("{\"dpi\":%d,\"frame\":%s,\"screen\":[%d,%d],\"workArea\":%s,\"maxTrack\":[%d,%d],"
+                "\"windowColour\":%lu,\"greyTextColour\":%lu}\n", dpi,
+                rectText(frame).c_str(), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                rectText(work).c_str(), GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK),
+                GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_GRAYTEXT));
+    return 0;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    // The same DPI view as the checkout, which declares itself system-aware.
+    SetProcessDPIAware();
+    std::wstring command = argc > 1 ? argv[1] : L"";
+    if (command == L"metrics")
+        return metrics();
+
+    HWND window = findCheckout();
+    if (command == L"wait") {
+        for (int i = 0; i < 600 && !(window && IsWindowVisible(window)); ++i) {
+            Sleep(50);
+            window = findCheckout();
+        }
+        return window && IsWindowVisible(window) ? 0 : 1;
+    }
+    if (window == nullptr) {
+        std::fprintf(stderr, "no QuillmoorCheckout window\n");
+        std::printf("null\n");
+        return 2;
+    }
+    DWORD_PTR ignored = 0;
+    if (command == L"describe")
+        return describe(window);
+    if (command == L"close") {
+        SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        return 0;
+    }
+    if (command == L"syscommand") {
+        SendMessageTimeoutW(window, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, &ignored);
+        return 0;
+    }
+    if (command == L"quit") {
+        DWORD thread = GetWindowThreadProcessId(window, nullptr);
+        return PostThreadMessageW(thread, WM_QUIT, 0, 0) ? 0 : 3;
+    }
+    std::fprintf(stderr, "unknown command\n");
+    return 64;
+}

@@ -1,0 +1,84 @@
+"""What the host window suites share: a private X display and Wine prefix, the checkout started in the
+background as a parent application would start it, and the probe that looks at its window from outside."""
+
+import json
+import os
+import subprocess
+import threading
+
+from checkout_rig import run_checkout
+
+START = b"https://checkout.stripe.com/c/pay/cs_1\n"
+
+# Window styles as the system reports them.
+WS_CAPTION = 0x00C00000
+WS_SYSMENU = 0x00080000
+WS_VISIBLE = 0x10000000
+WS_CHILD = 0x40000000
+WS_CLIPSIBLINGS = 0x04000000  # the system adds it to every top-level window
+WS_EX_TOPMOST = 0x00000008
+WS_EX_WINDOWEDGE = 0x00000100  # the system adds it to every captioned window
+BS_DEFPUSHBUTTON = 0x00000001
+
+
+class Rig:
+    """One Wine prefix and one X display of the suite's own: the tests click at screen coordinates and look at
+    the whole screen, so no other suite's window may be there."""
+
+    def __init__(self, wine, app, probe, prefix, display, source_dir):
+        self.wine, self.app, self.probe_exe = wine, app, probe
+        self.env = {"QUILLMOOR_WINEPREFIX": prefix, "DISPLAY": "", "QUILLMOOR_XVFB_DISPLAY": str(display)}
+        subprocess.run(["bash", "-c", f'source "{source_dir}/scripts/display.sh"; quillmoor_ensure_display'],
+                       env={**os.environ, **self.env}, check=True, timeout=60)
+        self.env["DISPLAY"] = f":{display}"
+        os.environ["DISPLAY"] = f":{display}"
+
+    def probe(self, *args):
+        run = run_checkout(self.wine, self.probe_exe, list(args), b"", env=self.env, timeout=60)
+        return run
+
+    def describe(self):
+        """The window as another program sees it, or None when there is none."""
+        run = self.probe("describe")
+        if run.exit_code != 0:
+            return None
+        return json.loads(run.raw)
+
+    def metrics(self):
+        return json.loads(self.probe("metrics").raw)
+
+    def wine_command(self, *args):
+        return run_checkout(self.wine, args[0], list(args[1:]), b"", env=self.env, timeout=120)
+
+    def start(self, args, stdin=START, timeout=60):
+        """Starts the checkout in the background; `finish()` waits for it and gives the rig's Run."""
+        result = {}
+
+        def run():
+            result["run"] = run_checkout(self.wine, self.app, args, stdin, env=self.env, timeout=timeout)
+
+        thread = threading.Thread(target=run)
+        thread.start()
+
+        def finish():
+            thread.join()
+            return result["run"]
+
+        return finish
+
+    def wait_for_window(self):
+        return self.probe("wait").exit_code == 0
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], capture_output=True, timeout=30)
+
+
+def trunc_div(a, b):
+    """Integer division truncating toward zero, as C does."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+def R(logical, scale):
+    return int(logical * scale + 0.5)

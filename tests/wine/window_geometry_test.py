@@ -1,0 +1,188 @@
+"""The host window's size, place, styles and footer controls as another program sees them, at 96, 120, 144
+and 192 DPI, with and without a parent rectangle, checked against the window's own arithmetic computed here
+from the system's frame, screen and work-area metrics. Also screenshots at 96 and 144 DPI, kept in the build
+tree, checked for the footer's colours."""
+
+import os
+import subprocess
+import sys
+
+from checkout_rig import check_rows
+from window_common import (BS_DEFPUSHBUTTON, R, Rig, WS_CAPTION, WS_CHILD, WS_CLIPSIBLINGS, WS_EX_TOPMOST,
+                           WS_EX_WINDOWEDGE, WS_SYSMENU, WS_VISIBLE, trunc_div)
+
+wine, app, probe, prefix, shots, source_dir = sys.argv[1:7]
+rig = Rig(wine, app, probe, prefix, display=98, source_dir=source_dir)
+os.makedirs(shots, exist_ok=True)
+
+
+def set_dpi(dpi):
+    run = rig.wine_command("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
+                           "/d", str(dpi), "/f")
+    assert run.exit_code == 0, f"reg add LogPixels {dpi}: {run.exit_code}"
+
+
+def expected_window(parent, scale, m):
+    """The outer rectangle the program should ask for, and the one the system gives (cut to the maximum
+    tracking size when taller or wider than that)."""
+    width = R(560, scale)
+    if parent is None:
+        height = R(760, scale)
+    else:
+        h = min(max(parent[3] - 90.0, 520.0), 900.0)
+        height = R(int(h), scale)
+    frame = m["frame"]
+    W = width + frame[2] - frame[0]
+    H = height + frame[3] - frame[1]
+    if parent is None:
+        x = trunc_div(m["screen"][0] - W, 2)
+        y = trunc_div(m["screen"][1] - H, 2)
+    else:
+        x = int(parent[0] + parent[2] * 0.5) - W // 2
+        y = int(parent[1] + parent[3] * 0.5) - H // 2
+    left, top, right, bottom = m["workArea"]
+    if x + W > right:
+        x = right - W
+    if y + H > bottom:
+        y = bottom - H
+    if x < left:
+        x = left
+    if y < top:
+        y = top
+    asked = [x, y, x + W, y + H]
+    given_w, given_h = min(W, m["maxTrack"][0]), min(H, m["maxTrack"][1])
+    return asked, [x, y, x + given_w, y + given_h], [given_w - (frame[2] - frame[0]), given_h - (frame[3] - frame[1])]
+
+
+def expected_controls(client, scale):
+    w, h = client
+    top = h - R(44, scale)
+    button = [w - R(96, scale), top + R(8, scale)]
+    button += [button[0] + R(80, scale), button[1] + R(28, scale)]
+    label = [R(16, scale), top + R(13, scale)]
+    label += [label[0] + R(300, scale), label[1] + R(18, scale)]
+    return button, label
+
+
+def pixels(path, box):
+    """The RGB pixels of a box (x, y, w, h) of a screenshot."""
+    x, y, w, h = box
+    ppm = subprocess.run(["convert", path, "-crop", f"{w}x{h}+{x}+{y}", "+repage", "ppm:-"],
+                         capture_output=True, check=True, timeout=60).stdout
+    parts = ppm.split(b"\n", 3)
+    data = parts[3]
+    return [tuple(data[i:i + 3]) for i in range(0, len(data), 3)]
+
+
+def colour(value):
+    """A COLORREF (0x00BBGGRR) as RGB."""
+    return (value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF)
+
+
+def check_screenshot(path, window, m, complaints):
+    ox, oy = window["clientOrigin"]
+    button = next(c for c in window["children"] if c["id"] == 1)
+    label = next(c for c in window["children"] if c["class"] == "Static")
+    background, grey = colour(m["windowColour"]), colour(m["greyTextColour"])
+    # The footer bar between the label and the button: the class background, the system window colour.
+    lx, ly, lr, lb = label["rect"]
+    bar = pixels(path, (ox + lr + 4, oy + ly, button["rect"][0] - lr - 8, lb - ly))
+    if set(bar) != {background}:
+        complaints.append(f"{path}: footer bar colours {sorted(set(bar))[:5]}, expected only {background}")
+    # The label: grey text on the window colour; nothing darker than the grey (black text would be).
+    text = pixels(path, (ox + lx, oy + ly, lr - lx, lb - ly))
+    darkest = min(text, key=sum)
+    if grey not in text or sum(darkest) < sum(grey):
+        complaints.append(f"{path}: label darkest pixel {darkest}, expected the grey-text colour {grey}")
+    if background not in text:
+        complaints.append(f"{path}: label has no background pixel {background}")
+    # The button is drawn (not the bare window colour) where the probe says it is.
+    bx, by, br, bb = button["rect"]
+    face = pixels(path, (ox + bx, oy + by, br - bx, bb - by))
+    if len(set(face)) < 3:
+        complaints.append(f"{path}: nothing drawn at the Close button's rectangle")
+
+
+PARENTS = [
+    ("no parent", None),
+    ("parent 700 high", [100.0, 50.0, 1000.0, 700.0]),
+    ("parent 500 high (smallest)", [300.0, 200.0, 800.0, 500.0]),
+    ("parent 1200 high (largest)", [0.0, 0.0, 1600.0, 1200.0]),
+    ("parent 700.9 high truncated", [200.0, 100.0, 900.0, 700.9]),
+    ("centre right of the work area", [1700.0, 300.0, 800.0, 600.0]),
+    ("negative coordinates", [-900.0, -400.0, 600.0, 700.0]),
+]
+
+ROWS = []
+for dpi in (96, 120, 144, 192):
+    for name, parent in PARENTS:
+        ROWS.append(dict(name=f"{dpi} dpi, {name}", dpi=dpi, parent=parent))
+
+current_dpi = None
+metrics = None
+
+
+def run_row(row):
+    global current_dpi, metrics
+    complaints = []
+    if row["dpi"] != current_dpi:
+        set_dpi(row["dpi"])
+        current_dpi = row["dpi"]
+        metrics = rig.metrics()
+    m = metrics
+    if m["dpi"] != row["dpi"]:
+        return [f"the system reports {m['dpi']} dpi after LogPixels {row['dpi']}"]
+    scale = row["dpi"] / 96.0
+    parent = row["parent"]
+    title = row["name"]
+    args = ["--title", title, "--auto-close-ms", "60000"]
+    if parent is not None:
+        args += ["--parent", ",".join(f"{v:g}" for v in parent)]
+    finish = rig.start(args)
+    if not rig.wait_for_window():
+        run = finish()
+        return [f"no window appeared (lines {run.lines!r}, exit code {run.exit_code})"]
+    window = rig.describe()
+    if parent is None and row["dpi"] in (96, 144):
+        shot = os.path.join(shots, f"window-{row['dpi']}dpi.png")
+        subprocess.run(["import", "-window", "root", shot], check=True, timeout=60)
+        check_screenshot(shot, window, m, complaints)
+    rig.probe("close")
+    run = finish()
+    if run.lines != [b"CLOSED"] or run.exit_code != 0:
+        complaints.append(f"closing gave lines {run.lines!r}, exit code {run.exit_code}")
+
+    asked, given, client = expected_window(parent, scale, m)
+    if window["rect"] != given:
+        complaints.append(f"window {window['rect']}, expected {given} (asked for {asked})")
+    if window["client"] != [0, 0, *client]:
+        complaints.append(f"client {window['client']}, expected {[0, 0, *client]}")
+    style = window["style"] & ~(WS_VISIBLE | WS_CLIPSIBLINGS)
+    if style != WS_CAPTION | WS_SYSMENU or not window["style"] & WS_VISIBLE:
+        complaints.append(f"style {window['style']:#x}")
+    if window["exStyle"] & ~WS_EX_WINDOWEDGE != WS_EX_TOPMOST:
+        complaints.append(f"extended style {window['exStyle']:#x}")
+    for field, value in (("title", title), ("class", "QuillmoorCheckout"), ("owner", 0), ("parent", 0),
+                         ("menu", 0), ("foreground", True), ("focusId", "host")):
+        if window[field] != value:
+            complaints.append(f"{field} {window[field]!r}, expected {value!r}")
+    if not any("winsxs" in p.lower() and "common-controls" in p.lower() and "_6.0" in p
+               for p in window["comctl32"] or []):
+        complaints.append(f"comctl32 version 6 not loaded: {window['comctl32']!r}")
+
+    button, label = expected_controls(client, scale)
+    want = [
+        dict(**{"class": "Button"}, text="Close", id=1, rect=button, style=WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON,
+             exStyle=0, parentIsHost=True),
+        dict(**{"class": "Static"}, text="Secure checkout by Stripe", id=0, rect=label,
+             style=WS_CHILD | WS_VISIBLE, exStyle=0, parentIsHost=True),
+    ]
+    if sorted(window["children"], key=lambda c: c["id"]) != sorted(want, key=lambda c: c["id"]):
+        complaints.append(f"controls {window['children']!r}, expected {want!r}")
+    return complaints
+
+
+try:
+    check_rows(ROWS, run_row)
+finally:
+    set_dpi(96)
