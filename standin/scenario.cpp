@@ -1,0 +1,211 @@
+#include "standin/scenario.h"
+
+#include <charconv>
+
+namespace standin {
+
+bool AddressPattern::matches(std::string_view address) const {
+    return prefix ? address.starts_with(text) : address == text;
+}
+
+WebRule Scenario::ruleFor(std::string_view address) const {
+    for (const WebRule& rule : web) {
+        if (rule.pattern.matches(address)) return rule;
+    }
+    // The loading document and the blank page never touch the network.
+    if (address == "about:blank" || address.starts_with("data:")) return WebRule{};
+    return fallback;
+}
+
+namespace {
+
+std::vector<std::string_view> splitWords(std::string_view line) {
+    std::vector<std::string_view> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
+        if (end > at) words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// Decimal with an optional '-', or hexadecimal after "0x" (read as the 32 bits it spells, so 0x80070002 works).
+bool parseNumber(std::string_view text, int64_t& value) {
+    bool negative = false;
+    if (text.starts_with('-')) {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return false;
+    uint64_t magnitude = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (error != std::errc() || end != text.data() + text.size() || magnitude > 0xFFFFFFFFull) return false;
+    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    return true;
+}
+
+bool parseResult(std::string_view text, int32_t& result) {
+    int64_t value = 0;
+    if (!parseNumber(text, value) || value < INT32_MIN) return false;
+    result = static_cast<int32_t>(static_cast<uint32_t>(value)); // 0x8007000E and -2147024882 alike
+    return true;
+}
+
+bool parseKeyKind(std::string_view text, int32_t& kind) {
+    static constexpr std::string_view names[] = {"keydown", "keyup", "syskeydown", "syskeyup"};
+    for (int32_t i = 0; i < 4; ++i) {
+        if (text == names[i]) {
+            kind = i;
+            return true;
+        }
+    }
+    return parseResult(text, kind);
+}
+
+AddressPattern parsePattern(std::string_view text) {
+    if (text.ends_with('*')) return {std::string(text.substr(0, text.size() - 1)), true};
+    return {std::string(text), false};
+}
+
+struct LineParser {
+    std::vector<std::string_view> words;
+    std::string error;
+
+    bool fail(std::string message) {
+        error = std::move(message);
+        return false;
+    }
+
+    bool hop(Hop& hop, bool refusable) {
+        if (words.size() == 2 && words[1] == "ok") {
+            hop = {};
+        } else if (words.size() == 2 && words[1] == "null") {
+            hop = {Hop::Outcome::null, 0};
+        } else if (words.size() == 3 && (words[1] == "fail" || (refusable && words[1] == "refuse"))) {
+            hop.outcome = words[1] == "fail" ? Hop::Outcome::fail : Hop::Outcome::refuse;
+            if (!parseResult(words[2], hop.result)) return fail("not an HRESULT: " + std::string(words[2]));
+        } else {
+            return fail("expected: " + std::string(words[0]) + " ok | null | fail <hresult> | refuse <hresult>");
+        }
+        return true;
+    }
+
+    bool webOutcome(WebRule& rule, size_t at) {
+        if (words.size() == at + 1 && words[at] == "load") {
+            rule.outcome = WebRule::Outcome::load;
+        } else if (words.size() == at + 2 && words[at] == "redirect") {
+            rule.outcome = WebRule::Outcome::redirect;
+            rule.target = words[at + 1];
+        } else if (words.size() == at + 2 && words[at] == "fail") {
+            rule.outcome = WebRule::Outcome::fail;
+            if (!parseResult(words[at + 1], rule.status)) return fail("not a status: " + std::string(words[at + 1]));
+        } else {
+            return fail("expected: load | redirect <address> | fail <status>");
+        }
+        return true;
+    }
+
+    bool action(PageAction& action) {
+        int64_t delay = 0;
+        if (words.size() < 5 || words[2] != "after" || !parseNumber(words[3], delay) || delay < 0)
+            return fail("expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk>");
+        action.page = parsePattern(words[1]);
+        action.delayMs = static_cast<uint32_t>(delay);
+        std::string_view kind = words[4];
+        if (words.size() == 6 && (kind == "click" || kind == "script" || kind == "popup")) {
+            action.kind = kind == "click"    ? PageAction::Kind::click
+                          : kind == "script" ? PageAction::Kind::script
+                                             : PageAction::Kind::popup;
+            action.target = words[5];
+            return true;
+        }
+        int64_t key = 0;
+        if (words.size() == 7 && kind == "key") {
+            action.kind = PageAction::Kind::key;
+            if (!parseKeyKind(words[5], action.keyKind)) return fail("not a key kind: " + std::string(words[5]));
+            if (!parseNumber(words[6], key) || key < 0) return fail("not a virtual key: " + std::string(words[6]));
+            action.virtualKey = static_cast<uint32_t>(key);
+            return true;
+        }
+        return fail("expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk>");
+    }
+
+    bool line(Scenario& scenario) {
+        std::string_view keyword = words[0];
+        if (keyword == "environment") return hop(scenario.environment, true);
+        if (keyword == "controller") return hop(scenario.controller, true);
+        if (keyword == "api-navigation") {
+            if (words.size() != 2 || (words[1] != "user" && words[1] != "script"))
+                return fail("expected: api-navigation user | script");
+            scenario.apiNavigationIsUserInitiated = words[1] == "user";
+            return true;
+        }
+        if (keyword == "web") {
+            if (words.size() < 3) return fail("expected: web <address> load | redirect <address> | fail <status>");
+            WebRule rule;
+            rule.pattern = parsePattern(words[1]);
+            if (!webOutcome(rule, 2)) return false;
+            scenario.web.push_back(rule);
+            return true;
+        }
+        if (keyword == "default") {
+            WebRule rule;
+            rule.pattern = {"", true};
+            if (words.size() < 2 || !webOutcome(rule, 1)) return fail("expected: default load | fail <status>");
+            if (rule.outcome == WebRule::Outcome::redirect) return fail("a default cannot redirect");
+            scenario.fallback = rule;
+            return true;
+        }
+        if (keyword == "on") {
+            PageAction parsed;
+            if (!action(parsed)) return false;
+            scenario.actions.push_back(parsed);
+            return true;
+        }
+        if (keyword == "link") {
+            if (words.size() < 3) return fail("expected: link <page> <address> [label]");
+            PageLink link{parsePattern(words[1]), std::string(words[2]), {}};
+            for (size_t i = 3; i < words.size(); ++i) {
+                if (!link.label.empty()) link.label += ' ';
+                link.label += words[i];
+            }
+            if (link.label.empty()) link.label = link.target;
+            scenario.links.push_back(link);
+            return true;
+        }
+        return fail("unknown keyword: " + std::string(keyword));
+    }
+};
+
+} // namespace
+
+ParsedScenario parseScenario(std::string_view text) {
+    ParsedScenario parsed;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        ++lineNumber;
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        LineParser parser{splitWords(line), {}};
+        if (parser.words.empty() || parser.words[0].starts_with('#')) continue;
+        if (!parser.line(parsed.scenario)) {
+            parsed.errorLine = lineNumber;
+            parsed.error = parser.error;
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+} // namespace standin

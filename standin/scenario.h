@@ -1,0 +1,71 @@
+#pragma once
+// What the stand-in runtime answers: the start-up hops, the scripted web and what happens on its pages. Read
+// from the scenario file that QUILLMOOR_STANDIN_SCENARIO names; the format is in standin/README.md.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace standin {
+
+// An address, or every address that begins with `text` when the pattern was written with a trailing '*'.
+struct AddressPattern {
+    std::string text;
+    bool prefix = false;
+    bool matches(std::string_view address) const;
+};
+
+// How one start-up hop (the environment, the controller) answers.
+struct Hop {
+    enum class Outcome { succeed, refuse, fail, null } outcome = Outcome::succeed;
+    int32_t result = 0; // the HRESULT of refuse and fail
+};
+
+// What the web does with a navigation to a matching address.
+struct WebRule {
+    AddressPattern pattern;
+    enum class Outcome { load, redirect, fail } outcome = Outcome::load;
+    std::string target;  // redirect
+    int32_t status = 0;  // fail: a COREWEBVIEW2_WEB_ERROR_STATUS
+};
+
+// Something that happens on a page, `delayMs` after it has loaded.
+struct PageAction {
+    AddressPattern page;
+    uint32_t delayMs = 0;
+    enum class Kind { click, script, popup, key } kind = Kind::click;
+    std::string target;      // click, script, popup
+    int32_t keyKind = 0;     // key: a COREWEBVIEW2_KEY_EVENT_KIND
+    uint32_t virtualKey = 0; // key
+};
+
+// A link shown on a page as a button; pressing it is the customer's own navigation.
+struct PageLink {
+    AddressPattern page;
+    std::string target;
+    std::string label;
+};
+
+struct Scenario {
+    Hop environment;
+    Hop controller;
+    bool apiNavigationIsUserInitiated = true;
+    std::vector<WebRule> web;
+    WebRule fallback; // addresses no rule names; about:blank and data: addresses always load unless named
+    std::vector<PageAction> actions;
+    std::vector<PageLink> links;
+
+    // The rule for a navigation to `address`: the first matching `web` line, else the built-in or default rule.
+    WebRule ruleFor(std::string_view address) const;
+};
+
+struct ParsedScenario {
+    Scenario scenario;
+    int errorLine = 0; // 0: no error
+    std::string error;
+};
+
+ParsedScenario parseScenario(std::string_view text);
+
+} // namespace standin
