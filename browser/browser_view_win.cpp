@@ -1,6 +1,176 @@
-// TEMPORARY placeholder until the browser view lands; replaced wholesale.
+// Bringing the browser view up inside the host window, in three hops that each finish on the UI thread from
+// the message loop: the environment, the controller, then the view's set-up, the loading page and "READY".
+
 #include "browser/browser_view.h"
-#include "policy/navigation.h"
-bool startBrowserView(std::wstring_view) { return true; }
-void releaseBrowserView() {}
-bool readShownPageAddress(std::wstring&) { return false; }
+
+#include <string>
+
+#include "browser/browser_events.h"
+#include "browser/com_handler.h"
+#include "browser/runtime_loader.h"
+#include "browser/webview2.h"
+#include "launch/checkout_state.h"
+#include "report/status.h"
+#include "window/host_window.h"
+
+namespace {
+
+constexpr DWORD profileRootUnits = 260;
+constexpr wchar_t profileFolderTail[] = L"\\Quillmoor\\checkout-profile";
+constexpr double viewZoom = 0.7;
+
+HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode,
+                             ICoreWebView2Environment* environment);
+HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
+                            ICoreWebView2Controller* controller);
+
+// The start address travels with the hops: each completion handler carries its own copy.
+class EnvironmentCreatedHandler final
+    : public ComHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, EnvironmentCreatedHandler> {
+public:
+    explicit EnvironmentCreatedHandler(std::wstring address) : startAddress(std::move(address)) {}
+    HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* environment) noexcept override {
+        return onEnvironmentCreated(startAddress, errorCode, environment);
+    }
+
+private:
+    std::wstring startAddress;
+};
+
+class ControllerCreatedHandler final
+    : public ComHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ControllerCreatedHandler> {
+public:
+    explicit ControllerCreatedHandler(std::wstring address) : startAddress(std::move(address)) {}
+    HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Controller* controller) noexcept override {
+        return onControllerCreated(startAddress, errorCode, controller);
+    }
+
+private:
+    std::wstring startAddress;
+};
+
+using AcceleratorKeyPressedHandler =
+    ForwardingHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
+                      ICoreWebView2AcceleratorKeyPressedEventArgs*, onAcceleratorKeyPressed>;
+using NavigationStartingHandler =
+    ForwardingHandler<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                      ICoreWebView2NavigationStartingEventArgs*, onNavigationStarting>;
+using NewWindowRequestedHandler =
+    ForwardingHandler<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                      ICoreWebView2NewWindowRequestedEventArgs*, onNewWindowRequested>;
+using NavigationCompletedHandler =
+    ForwardingHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
+                      ICoreWebView2NavigationCompletedEventArgs*, onNavigationCompleted>;
+
+// The profile lives under the user's local application data and is used again on every run. Without
+// LOCALAPPDATA the path starts at the root of the current drive; the runtime still gets a usable folder.
+std::wstring profileFolder() {
+    wchar_t root[profileRootUnits] = {};
+    GetEnvironmentVariableW(L"LOCALAPPDATA", root, profileRootUnits);
+    // A value that does not fit is not copied; should a platform copy part of it, it still ends here.
+    root[profileRootUnits - 1] = L'\0';
+    std::wstring folder(root);
+    folder += profileFolderTail;
+    return folder;
+}
+
+HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode,
+                             ICoreWebView2Environment* environment) {
+    if (FAILED(errorCode) || environment == nullptr)
+        reportAndExit(ExitCode::noRuntime, status::noRuntime);
+    auto* handler = new ControllerCreatedHandler(startAddress);
+    environment->CreateCoreWebView2Controller(checkoutState.hostWindow, handler);
+    handler->Release();
+    return S_OK;
+}
+
+void keepController(ICoreWebView2Controller* controller) {
+    if (checkoutState.controller == controller)
+        return;
+    controller->AddRef();
+    ICoreWebView2Controller* previous = checkoutState.controller;
+    checkoutState.controller = controller;
+    if (previous != nullptr)
+        previous->Release();
+}
+
+void turnOffPageBridges(ICoreWebView2Settings* settings) {
+    settings->put_AreHostObjectsAllowed(FALSE);
+    settings->put_IsWebMessageEnabled(FALSE);
+    settings->put_AreDefaultContextMenusEnabled(FALSE);
+}
+
+// Each handler object is handed over once; from then on the registration alone keeps it alive.
+template <typename Handler, typename Source, typename Interface>
+void registerHandler(Source* source, HRESULT (STDMETHODCALLTYPE Source::*add)(Interface*, EventRegistrationToken*)) {
+    auto* handler = new Handler();
+    EventRegistrationToken token{};
+    (source->*add)(handler, &token);
+    handler->Release();
+}
+
+HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
+                            ICoreWebView2Controller* controller) {
+    if (FAILED(errorCode) || controller == nullptr)
+        reportAndExit(ExitCode::noRuntime, status::noRuntime);
+    keepController(controller);
+
+    if (checkoutState.webView != nullptr) {
+        checkoutState.webView->Release();
+        checkoutState.webView = nullptr;
+    }
+    checkoutState.controller->get_CoreWebView2(&checkoutState.webView);
+    // A controller without a view cannot show the checkout: that is as good as no runtime.
+    if (checkoutState.webView == nullptr)
+        reportAndExit(ExitCode::noRuntime, status::noRuntime);
+    ICoreWebView2* webView = checkoutState.webView;
+
+    checkoutState.controller->put_ZoomFactor(viewZoom);
+    layoutChildren();
+
+    // The three settings only narrow what a page can reach; without a settings object the view keeps the
+    // platform's defaults and the checkout goes on.
+    Microsoft::WRL::ComPtr<ICoreWebView2Settings> settings;
+    webView->get_Settings(settings.GetAddressOf());
+    if (settings)
+        turnOffPageBridges(settings.Get());
+
+    // The handlers must be in place before the loading page is asked for: its own navigation passes the
+    // decision, and its completion opens the start address stored just below.
+    registerHandler<AcceleratorKeyPressedHandler>(checkoutState.controller,
+                                                  &ICoreWebView2Controller::add_AcceleratorKeyPressed);
+    registerHandler<NavigationStartingHandler>(webView, &ICoreWebView2::add_NavigationStarting);
+    registerHandler<NewWindowRequestedHandler>(webView, &ICoreWebView2::add_NewWindowRequested);
+    registerHandler<NavigationCompletedHandler>(webView, &ICoreWebView2::add_NavigationCompleted);
+
+    checkoutState.startAddress = startAddress;
+    std::wstring loadingPage(checkoutState.loadingPageHtml);
+    webView->NavigateToString(loadingPage.c_str());
+    writeStatusLine(status::ready);
+    return S_OK;
+}
+
+} // namespace
+
+bool startBrowserView(std::wstring_view startAddress) {
+    std::wstring profile = profileFolder();
+    auto* handler = new EnvironmentCreatedHandler(std::wstring(startAddress));
+    HRESULT result = createWebViewEnvironment(nullptr, profile.c_str(), nullptr, handler);
+    handler->Release();
+    if (FAILED(result)) {
+        writeStatusLine(status::noRuntime);
+        return false;
+    }
+    return true;
+}
+
+void releaseBrowserView() {
+    if (checkoutState.webView != nullptr) {
+        checkoutState.webView->Release();
+        checkoutState.webView = nullptr;
+    }
+    if (checkoutState.controller != nullptr) {
+        checkoutState.controller->Release();
+        checkoutState.controller = nullptr;
+    }
+}

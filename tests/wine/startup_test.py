@@ -8,21 +8,24 @@ from checkout_rig import check_rows, compare, run_checkout
 wine, exe = sys.argv[1], sys.argv[2]
 
 LONG_PAD = "a" * 4990
+NO_RUNTIME = [b"NORUNTIME"]
 
 ROWS = [
-    # Accepted starts. Until the window exists the entry ends after the start check with 0 and no line.
-    dict(name="provider checkout start", stdin=b"https://checkout.stripe.com/c/pay/cs_1\n", lines=[], code=0),
-    dict(name="store start", stdin=b"https://quillmoor.com/cart\n", lines=[], code=0),
+    # Accepted starts. No WebView2 runtime sits beside the program or is installed in the test prefix, so the
+    # request for the browser is refused at once: "NORUNTIME" alone and 14, before any auto-close tick.
+    dict(name="provider checkout start", stdin=b"https://checkout.stripe.com/c/pay/cs_1\n", lines=NO_RUNTIME,
+         code=14),
+    dict(name="store start", stdin=b"https://quillmoor.com/cart\n", lines=NO_RUNTIME, code=14),
     dict(name="all options", args=["--title", "Pay", "--parent", "10,10,800,700", "--auto-close-ms", "1500ms"],
-         stdin=b"https://checkout.stripe.com/\n", lines=[], code=0),
-    dict(name="CRLF line", stdin=b"https://quillmoor.com/\r\n", lines=[], code=0),
-    dict(name="CR inside the host removed", stdin=b"https://quill\rmoor.com/\n", lines=[], code=0),
-    dict(name="no line feed at the end", stdin=b"https://stripe.com", lines=[], code=0),
-    dict(name="capitals and port", stdin=b"https://CHECKOUT.stripe.com:443/x\n", lines=[], code=0),
+         stdin=b"https://checkout.stripe.com/\n", lines=NO_RUNTIME, code=14),
+    dict(name="CRLF line", stdin=b"https://quillmoor.com/\r\n", lines=NO_RUNTIME, code=14),
+    dict(name="CR inside the host removed", stdin=b"https://quill\rmoor.com/\n", lines=NO_RUNTIME, code=14),
+    dict(name="no line feed at the end", stdin=b"https://stripe.com", lines=NO_RUNTIME, code=14),
+    dict(name="capitals and port", stdin=b"https://CHECKOUT.stripe.com:443/x\n", lines=NO_RUNTIME, code=14),
     dict(name="5000-byte line cut to 4096 still starts",
-         stdin=("https://checkout.stripe.com/" + LONG_PAD + "\n").encode(), lines=[], code=0),
-    dict(name="only the first line is read", stdin=b"https://stripe.com/\nhttp://evil.example/\n", lines=[],
-         code=0),
+         stdin=("https://checkout.stripe.com/" + LONG_PAD + "\n").encode(), lines=NO_RUNTIME, code=14),
+    dict(name="only the first line is read", stdin=b"https://stripe.com/\nhttp://evil.example/\n",
+         lines=NO_RUNTIME, code=14),
     # Bad command lines: 12 and nothing written.
     dict(name="title without value", args=["--title"], stdin=b"https://stripe.com/\n", lines=[], code=12),
     dict(name="valid options then a name last", args=["--title", "x", "--auto-close-ms"],

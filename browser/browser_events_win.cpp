@@ -1,0 +1,132 @@
+// The browser view's four events, turned into the checkout's behaviour: every navigation is put to the
+// decision, the loading page hands over to the start address, loads and failures are reported, pop-ups stay
+// in the view, and Escape inside the page closes the checkout.
+
+#include "browser/browser_events.h"
+
+#include <cstdint>
+#include <string>
+
+#include "launch/checkout_state.h"
+#include "policy/address.h"
+#include "policy/navigation.h"
+#include "report/status.h"
+
+namespace {
+
+constexpr std::int32_t operationCanceled = COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+constexpr UINT escapeKey = VK_ESCAPE;
+
+// Takes over a text the platform allocated: copies it and frees it. A null text is the empty text.
+std::wstring takePlatformText(LPWSTR text) {
+    if (text == nullptr)
+        return {};
+    std::wstring copy(text);
+    CoTaskMemFree(text);
+    return copy;
+}
+
+} // namespace
+
+bool readShownPageAddress(std::wstring& address) {
+    if (checkoutState.webView == nullptr)
+        return false;
+    LPWSTR source = nullptr;
+    if (FAILED(checkoutState.webView->get_Source(&source)))
+        return false;
+    if (source == nullptr)
+        return false;
+    address = takePlatformText(source);
+    return true;
+}
+
+HRESULT onNavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+    LPWSTR uri = nullptr;
+    args->get_Uri(&uri);
+    std::wstring address = takePlatformText(uri);
+
+    BOOL isRedirected = FALSE;
+    BOOL isUserInitiated = FALSE;
+    args->get_IsRedirected(&isRedirected);
+    args->get_IsUserInitiated(&isUserInitiated);
+
+    NavigationRequest request;
+    request.address = address;
+    request.isRedirected = isRedirected != FALSE;
+    request.isUserInitiated = isUserInitiated != FALSE;
+    if (!decideNavigation(request))
+        args->put_Cancel(TRUE);
+    return S_OK;
+}
+
+HRESULT onNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+    CheckoutState& state = checkoutState;
+    // The first completion is the loading page's, whether it loaded or not: now the checkout itself opens.
+    if (state.loadingPagePending) {
+        state.loadingPagePending = false;
+        state.webView->Navigate(state.startAddress.c_str());
+        return S_OK;
+    }
+
+    BOOL isSuccess = TRUE;
+    COREWEBVIEW2_WEB_ERROR_STATUS webErrorStatus = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+    args->get_IsSuccess(&isSuccess);
+    args->get_WebErrorStatus(&webErrorStatus);
+
+    if (isSuccess != FALSE) {
+        if (!state.loadedSent) {
+            state.loadedSent = true;
+            writeStatusLine(status::loaded);
+        }
+        std::wstring source;
+        if (readShownPageAddress(source))
+            endExcursionIfAllowed(source);
+        return S_OK;
+    }
+
+    auto statusNumber = static_cast<std::int32_t>(webErrorStatus);
+    // A navigation the decision cancelled completes this way; the view simply stays where it was.
+    if (statusNumber == operationCanceled)
+        return S_OK;
+    std::string failCode(status::failCodePrefix);
+    failCode += failureClass(statusNumber);
+    writeStatusLine(failCode);
+    std::string loadFail(status::loadFailPrefix);
+    loadFail += decimalText(statusNumber);
+    writeStatusLine(loadFail);
+    reportAndExit(ExitCode::checkoutFailed, status::closed);
+}
+
+HRESULT onNewWindowRequested(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    LPWSTR uri = nullptr;
+    args->get_Uri(&uri);
+    std::wstring address = takePlatformText(uri);
+
+    // Only the host is reported: the rest of a pop-up's address may carry the customer's data.
+    AddressParts parts;
+    if (splitAddress(address, parts)) {
+        std::string line(status::popupPrefix);
+        line += toUtf8(parts.host);
+        writeStatusLine(line);
+    }
+    // No new window is ever handed back, so the platform opens none, whatever the decision says.
+    args->put_Handled(TRUE);
+
+    NavigationRequest request;
+    request.address = address;
+    if (decideNavigation(request))
+        checkoutState.webView->Navigate(address.c_str());
+    return S_OK;
+}
+
+HRESULT onAcceleratorKeyPressed(ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+    UINT virtualKey = 0;
+    args->get_KeyEventKind(&kind);
+    args->get_VirtualKey(&virtualKey);
+    // Key-down and system key-down (Escape with Alt held) differ only in bit 1.
+    bool keyDown = (static_cast<unsigned>(kind) & ~2u) == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    if (keyDown && virtualKey == escapeKey)
+        reportAndExit(ExitCode::closed, status::closed);
+    return S_OK;
+}

@@ -1,0 +1,285 @@
+"""The browser view end to end on the stand-in runtime: the start-up hops and the roads a checkout can take,
+read as a parent application reads them (status lines, exit code) and, where the order of calls matters,
+from the stand-in's trace of what the program asked of it.
+
+Arguments: wine-run, the program, the stand-in WebView2Loader.dll, the parent that drops LOCALAPPDATA, a work
+folder."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+
+from checkout_rig import check_rows, compare, run_checkout
+
+wine, exe, standin, no_appdata_parent, work = (os.path.abspath(a) for a in sys.argv[1:6])
+SCENARIOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios")
+START = "https://checkout.stripe.com/c/pay/cs_test_1"
+
+# One program folder for every row: the program with the stand-in beside it, as a shipped program carries
+# Microsoft's loader.
+PROGRAM_FOLDER = os.path.join(work, "program")
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(PROGRAM_FOLDER)
+PROGRAM = os.path.join(PROGRAM_FOLDER, "quillmoor-checkout.exe")
+shutil.copy(exe, PROGRAM)
+shutil.copy(standin, os.path.join(PROGRAM_FOLDER, "WebView2Loader.dll"))
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def scenario_text(row):
+    if "scenario" in row:
+        return open(os.path.join(SCENARIOS, row["scenario"]), encoding="utf-8").read()
+    if "popup" in row:
+        template = open(os.path.join(SCENARIOS, "popups.scn.in"), encoding="utf-8").read()
+        return row.get("prefix", "") + template.replace("@TARGET@", row["popup"])
+    return row["inline"]
+
+
+def calls(trace):
+    return [line for line in trace if line.startswith("call ")]
+
+
+# A backslash in a trace text, written as it is or escaped.
+BACKSLASH = r"(?:\\|\\x5C)"
+
+SETUP_CALLS = [
+    r"call Loader\.CreateCoreWebView2EnvironmentWithOptions browserFolder=\(null\) "
+    r"userDataFolder=[A-Z]:\S+" + BACKSLASH + "Quillmoor" + BACKSLASH + r"checkout-profile options=\(null\) "
+    r"handler=set apartment=sta",
+    r"call Environment\.CreateCoreWebView2Controller hwnd=0x0*[1-9A-F][0-9A-F]*",
+    r"call Controller\.get_CoreWebView2",
+    r"call Controller\.put_ZoomFactor zoom=0\.7",
+    r"call Controller\.put_Bounds .*",
+    r"call WebView\.get_Settings",
+    r"call Settings\.put_AreHostObjectsAllowed value=0",
+    r"call Settings\.put_IsWebMessageEnabled value=0",
+    r"call Settings\.put_AreDefaultContextMenusEnabled value=0",
+    r"call Controller\.add_AcceleratorKeyPressed handler=set",
+    r"call WebView\.add_NavigationStarting handler=set",
+    r"call WebView\.add_NewWindowRequested handler=set",
+    r"call WebView\.add_NavigationCompleted handler=set",
+    r"call WebView\.NavigateToString length=[1-9][0-9]*",
+]
+
+
+def check_setup(trace, lines):
+    """The start-up calls in their order, with their arguments, and nothing between them."""
+    seen = calls(trace)[:len(SETUP_CALLS)]
+    complaints = []
+    for index, pattern in enumerate(SETUP_CALLS):
+        if index >= len(seen) or not re.fullmatch(pattern, seen[index]):
+            complaints.append(f"setup call {index}: {seen[index] if index < len(seen) else None!r} "
+                              f"does not match {pattern!r}")
+            break
+    return complaints
+
+
+def handlers_held_by_runtime_only(*registered):
+    """Each handler object is kept alive by the runtime's references alone once handed over: when the runtime
+    takes its reference the count is 2 (the creator's one plus the runtime's), a completion handler is freed
+    when the runtime lets it go, and at the end a registered handler's count is the runtime's one reference.
+    `registered` names the handlers to look at then; the one whose Invoke ended the process is still counted
+    by the runtime's call in progress."""
+    def check(trace, lines):
+        complaints = []
+        for name in ("AcceleratorKeyPressedHandler", "NavigationStartingHandler", "NewWindowRequestedHandler",
+                     "NavigationCompletedHandler", "EnvironmentCompletedHandler", "ControllerCompletedHandler"):
+            taken = [line for line in trace if line.startswith(f"handler {name} taken ")]
+            if taken != [f"handler {name} taken refs=2"]:
+                complaints.append(f"{name}: taken lines {taken!r}")
+        for name in ("EnvironmentCompletedHandler", "ControllerCompletedHandler"):
+            dropped = [line for line in trace if line.startswith(f"handler {name} dropped ")]
+            if dropped != [f"handler {name} dropped refs=0"]:
+                complaints.append(f"{name}: not freed once the runtime let go: {dropped!r}")
+        for name in registered:
+            held = [line for line in trace if line.startswith(f"held {name} ")]
+            if held != [f"held {name} refs=1"]:
+                complaints.append(f"{name}: at the end {held!r}, expected only the runtime's reference")
+        return complaints
+    return check
+
+
+def check_trace_has(*patterns):
+    def check(trace, lines):
+        return [f"no trace line matches {p!r}" for p in patterns
+                if not any(re.fullmatch(p, line) for line in trace)]
+    return check
+
+
+def check_trace_lacks(*patterns):
+    def check(trace, lines):
+        return [f"trace line {line!r} matches {p!r}" for p in patterns for line in trace
+                if re.fullmatch(p, line)]
+    return check
+
+
+PAID = [b"READY", b"LOADED", b"COMPLETED"]
+# A key that fails to close shows as "COMPLETED" rather than as a wait for the time limit.
+COMPLETE_LATER = f"on {START} after 300 script https://quillmoor.com/thanks\n"
+
+ROWS = [
+    # Start-up.
+    dict(name="paid checkout: READY, LOADED, COMPLETED; the set-up calls in order", scenario="paid_checkout.scn",
+         lines=PAID, code=10,
+         checks=[check_setup, handlers_held_by_runtime_only("AcceleratorKeyPressedHandler",
+                                                            "NewWindowRequestedHandler",
+                                                            "NavigationCompletedHandler")]),
+    dict(name="READY once, after the loading page was asked for, before any navigation event",
+         scenario="paid_checkout.scn", into_trace=True),
+    dict(name="without LOCALAPPDATA the profile is \\Quillmoor\\checkout-profile and start-up proceeds",
+         scenario="paid_checkout.scn", no_appdata=True, lines=PAID, code=10,
+         checks=[check_trace_has(r"call Loader\.CreateCoreWebView2EnvironmentWithOptions browserFolder=\(null\) "
+                                 r"userDataFolder=" + BACKSLASH + "Quillmoor" + BACKSLASH + "checkout-profile .*")]),
+    dict(name="environment refused at once: NORUNTIME alone, 14", inline="environment refuse 0x80070002\n",
+         lines=[b"NORUNTIME"], code=14),
+    dict(name="environment completes with a failure", inline="environment fail 0x80004005\n",
+         lines=[b"NORUNTIME"], code=14),
+    dict(name="environment completes without an object", inline="environment null\n",
+         lines=[b"NORUNTIME"], code=14),
+    dict(name="controller completes with a failure", inline="controller fail 0x80070005\n",
+         lines=[b"NORUNTIME"], code=14, checks=[check_trace_lacks(r"call WebView\..*")]),
+    dict(name="controller completes without an object", inline="controller null\n",
+         lines=[b"NORUNTIME"], code=14, checks=[check_trace_lacks(r"call Controller\..*")]),
+    # The controller request's own result is not examined: refused, its completion never comes, and the
+    # window, shown all along, still closes: "CLOSED" and no "READY".
+    dict(name="window auto-closed before the controller is ready: CLOSED, no READY",
+         inline="controller refuse 0x80004005\n", args=["--auto-close-ms", "1"], lines=[b"CLOSED"], code=0),
+
+    # The roads.
+    dict(name="start host does not resolve", scenario="start_host_unresolved.scn",
+         lines=[b"READY", b"FAILCODE dns", b"LOADFAIL web error 13", b"CLOSED"], code=11),
+    dict(name="cancel hint written once", scenario="cancel_hint_once.scn",
+         lines=[b"READY", b"LOADED", b"CANCELHINT", b"CLOSED"], code=0),
+    dict(name="3-D Secure excursion", scenario="three_d_secure.scn",
+         lines=[b"READY", b"LOADED", b"BLOCKED ads.example", b"BLOCKED acs.bank.example", b"COMPLETED"], code=10),
+    dict(name="click to a foreign host refused, the view stays", scenario="foreign_click.scn",
+         lines=[b"READY", b"LOADED", b"BLOCKED evil.example", b"CLOSED"], code=0,
+         checks=[check_trace_has(r"event NavigationCanceled id=\d+")]),
+    dict(name="loading page fails: the start address opens all the same", scenario="loading_page_fails.scn",
+         lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
+    dict(name="Escape's key-up, Alt+Escape's key-up and Enter do not close", scenario="keys.scn",
+         lines=PAID, code=10),
+    dict(name="Escape key-down in the view closes",
+         inline=f"web {START} load\non {START} after 0 key keydown 27\n{COMPLETE_LATER}",
+         lines=[b"READY", b"LOADED", b"CLOSED"], code=0,
+         checks=[handlers_held_by_runtime_only("NavigationStartingHandler")]),
+    dict(name="Alt+Escape (system key-down) in the view closes",
+         inline=f"web {START} load\non {START} after 0 key syskeydown 27\n{COMPLETE_LATER}",
+         lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
+    dict(name="start address on the store's thanks page completes at once", start="https://quillmoor.com/thanks",
+         inline="", lines=[b"READY", b"COMPLETED"], code=10),
+    dict(name="a cancelled load (status 14) is ignored",
+         inline=f"web {START} load\non {START} after 0 script https://hooks.stripe.com/x\n"
+                f"web https://hooks.stripe.com/x fail 14\non {START} after 300 key keydown 27\n",
+         lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
+    dict(name="a failure after LOADED ends the checkout",
+         inline=f"web {START} load\non {START} after 0 script https://hooks.stripe.com/x\n"
+                f"web https://hooks.stripe.com/x fail 7\n",
+         lines=[b"READY", b"LOADED", b"FAILCODE timeout", b"LOADFAIL web error 7", b"CLOSED"], code=11),
+
+    # Pop-ups: never a new window; the address opens in the view when the decision allows it.
+    dict(name="pop-up to an allowed host opens in the view", popup="https://Hooks.Stripe.com:443/p",
+         lines=[b"READY", b"LOADED", b"POPUP hooks.stripe.com", b"COMPLETED"], code=10,
+         checks=[check_trace_lacks(r"event WindowOpened .*")]),
+    # The decision allows a foreign pop-up from the provider's page and an excursion begins; the view's own
+    # Navigate then counts as started by the user (as the runtime reports its API navigations), so that
+    # navigation is refused and the view stays. Reported as script, it opens in the view.
+    dict(name="pop-up to a foreign host: allowed, then its user-initiated navigation refused",
+         popup="https://pay.bank.example/x",
+         lines=[b"READY", b"LOADED", b"POPUP pay.bank.example", b"BLOCKED pay.bank.example", b"CLOSED"], code=0,
+         checks=[check_trace_has(r"call WebView\.Navigate uri=https://pay\.bank\.example/x"),
+                 check_trace_lacks(r"event WindowOpened .*")]),
+    dict(name="pop-up to a foreign host opens in the view when navigations count as script",
+         popup="https://pay.bank.example/x", prefix="api-navigation script\n",
+         lines=[b"READY", b"LOADED", b"POPUP pay.bank.example", b"COMPLETED"], code=10,
+         checks=[check_trace_lacks(r"event WindowOpened .*")]),
+    dict(name="pop-up to a completion address completes before anything navigates",
+         popup="https://quillmoor.com/thanks", lines=[b"READY", b"LOADED", b"POPUP quillmoor.com", b"COMPLETED"],
+         code=10, checks=[check_trace_lacks(r"call WebView\.Navigate uri=https://quillmoor\.com/thanks")]),
+    dict(name="pop-up to an address that does not split: no POPUP, BLOCKED scheme, no window",
+         popup="http://quillmoor.com/", lines=[b"READY", b"LOADED", b"BLOCKED scheme", b"CLOSED"], code=0,
+         checks=[check_trace_lacks(r"event WindowOpened .*")]),
+    dict(name="pop-up to about:blank opens it in the view", popup="about:blank",
+         lines=[b"READY", b"LOADED", b"COMPLETED"], code=10,
+         checks=[check_trace_has(r"call WebView\.Navigate uri=about:blank")]),
+]
+
+
+def run_into_trace(program, args, stdin, env, trace_file):
+    """Runs the program with its standard output appended to the stand-in's trace file, so status lines and
+    the calls the program made land in the one order in which they happened."""
+    with open(trace_file, "ab") as out:
+        proc = subprocess.Popen([wine, program, *args], stdin=subprocess.PIPE, stdout=out,
+                                stderr=subprocess.DEVNULL, env=dict(os.environ, **env), cwd=work,
+                                start_new_session=True)
+        try:
+            proc.communicate(stdin, timeout=60)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+            return None
+    return proc.returncode
+
+
+def check_ready_order(trace, code):
+    """"READY" once, after the loading page was asked for and before any navigation event reached the
+    program, and "LOADED" after it."""
+    complaints = []
+    def first(predicate):
+        return next((i for i, line in enumerate(trace) if predicate(line)), None)
+    readies = [i for i, line in enumerate(trace) if line == "READY"]
+    asked = first(lambda line: line.startswith("call WebView.NavigateToString "))
+    first_event = first(lambda line: line.startswith("event NavigationStarting "))
+    loaded = first(lambda line: line == "LOADED")
+    if len(readies) != 1:
+        complaints.append(f"READY written {len(readies)} times")
+    elif asked is None or not asked < readies[0]:
+        complaints.append("READY not after NavigateToString")
+    elif first_event is None or not readies[0] < first_event:
+        complaints.append("READY not before the first navigation event")
+    elif loaded is None or not readies[0] < loaded:
+        complaints.append("LOADED missing or before READY")
+    if code != 10:
+        complaints.append(f"exit code {code}, expected 10")
+    return complaints
+
+
+def slug(text):
+    return "".join(c if c.isalnum() else "-" for c in text)[:60]
+
+
+def run_row(row):
+    base = os.path.join(work, slug(row["name"]))
+    scenario = base + ".scn"
+    trace_file = base + ".trace"
+    text = scenario_text(row)
+    open(scenario, "w", encoding="utf-8").write(text)
+    env = {"QUILLMOOR_STANDIN_SCENARIO": windows_path(scenario), "QUILLMOOR_STANDIN_TRACE": windows_path(trace_file)}
+    stdin = (row.get("start", START) + "\n").encode()
+    program, args = PROGRAM, row.get("args", [])
+    if row.get("no_appdata"):
+        program, args = no_appdata_parent, [windows_path(PROGRAM), *args]
+    if row.get("into_trace"):
+        code = run_into_trace(program, args, stdin, env, trace_file)
+        trace = open(trace_file, encoding="utf-8").read().splitlines() if os.path.exists(trace_file) else []
+        complaints = ["timed out"] if code is None else check_ready_order(trace, code)
+        return complaints + ([f"trace: {trace_file}"] if complaints else [])
+    run = run_checkout(wine, program, args, stdin, env=env, timeout=60, cwd=work)
+    complaints = compare(run, row["lines"], row["code"])
+    trace = open(trace_file, encoding="utf-8").read().splitlines() if os.path.exists(trace_file) else []
+    if any(line.startswith("error ") for line in trace):
+        complaints.append(f"the stand-in refused the scenario: {[l for l in trace if l.startswith('error ')]}")
+    for check in row.get("checks", []):
+        complaints += check(trace, run.lines)
+    if complaints:
+        complaints.append(f"trace: {trace_file}")
+    return complaints
+
+
+check_rows(ROWS, run_row)
