@@ -4,6 +4,10 @@
 # bare machine and nothing can be planted beside it in place of a runtime DLL.
 add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WINVER=0x0601 _WIN32_WINNT=0x0601)
+# One section per function and datum, so the linker can drop what the program never calls (see below).
+add_compile_options(-ffunction-sections -fdata-sections)
+target_compile_options(quillmoor_pure PRIVATE -ffunction-sections -fdata-sections)
+target_compile_options(quillmoor_loading_page PRIVATE -ffunction-sections -fdata-sections)
 if(QUILLMOOR_WEBVIEW2_SDK)
   add_compile_definitions(QUILLMOOR_WEBVIEW2_SDK)
   include_directories(BEFORE SYSTEM ${QUILLMOOR_WEBVIEW2_SDK})
@@ -29,6 +33,11 @@ target_include_directories(quillmoor_win PUBLIC ${PROJECT_SOURCE_DIR})
 add_executable(quillmoor-checkout WIN32 launch/main_win.cpp)
 target_link_libraries(quillmoor-checkout PRIVATE quillmoor_win)
 target_link_options(quillmoor-checkout PRIVATE -municode)
+# Size: the program ships stripped, with every unreferenced function and datum dropped, the C++ runtime's
+# terminate handler (and the demangler it drags in) replaced, and a link map for bench/ to say what is left.
+target_sources(quillmoor-checkout PRIVATE launch/terminate_win.cpp)
+target_link_options(quillmoor-checkout PRIVATE -Wl,--gc-sections -s
+                    -Wl,-Map=${CMAKE_BINARY_DIR}/quillmoor-checkout.map)
 
 # Each subsystem adds its Windows sources and resources here.
 include(${PROJECT_SOURCE_DIR}/window/window.cmake OPTIONAL)
@@ -36,3 +45,4 @@ include(${PROJECT_SOURCE_DIR}/browser/browser.cmake OPTIONAL)
 if(EXISTS ${PROJECT_SOURCE_DIR}/standin/CMakeLists.txt)
   add_subdirectory(standin)
 endif()
+include(${PROJECT_SOURCE_DIR}/examples/examples.cmake OPTIONAL)

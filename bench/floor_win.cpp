@@ -1,0 +1,36 @@
+// The floor: the least a checkout window can cost under the same Wine. It registers a class like the
+// checkout's, shows a top-level window of the checkout's size and styles, and ends; nothing else. Every
+// start-up and memory figure in bench/ is a ratio against this program, measured side by side.
+
+#include "browser/webview2.h" // the one header with the Windows declarations
+
+namespace {
+
+constexpr wchar_t className[] = L"QuillmoorBenchFloor";
+constexpr DWORD style = WS_CAPTION | WS_SYSMENU;
+constexpr DWORD exStyle = WS_EX_TOPMOST;
+
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    windowClass.lpszClassName = className;
+    RegisterClassW(&windowClass);
+
+    // The checkout's client area at 96 DPI, centred on the screen.
+    RECT frame{0, 0, 560, 760};
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
+    int width = frame.right - frame.left;
+    int height = frame.bottom - frame.top;
+    int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    HWND window = CreateWindowExW(exStyle, className, L"Quillmoor", style, x, y, width, height, nullptr, nullptr,
+                                  instance, nullptr);
+    ShowWindow(window, SW_SHOW);
+    SetForegroundWindow(window);
+    return 0;
+}

@@ -1,0 +1,222 @@
+// The launcher bench/run measures programs with, from inside Wine so the figures hold no cost of Wine's own
+// start-up of the measuring side. It starts each case of a plan in turn, A B C A B C ..., the way a parent
+// application does (pipes for standard input and output, the start address written as one line), and prints
+// one line per run:
+//
+//   run <case> <round> <ms to the awaited line, or to the exit> <ms to the exit> <exit code>
+//       <peak working set bytes> <status lines joined by '|'>
+//   sample <case> <round> <line> <working set bytes> <private bytes>
+//
+// With --memory the launcher also reads the child's memory counters every millisecond while it runs (the
+// counters of a process that has ended cannot be read under Wine), and once more whenever the child writes a
+// line that starts with the --sample-on text. Polling costs time, so timed runs go without it.
+//
+// Plan file, one case per line, fields separated by tabs:  <name> <awaited line or "exit"> <stdin line> <command line>
+
+#include "browser/webview2.h" // the one header with the Windows declarations
+
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    std::string name;
+    std::string awaited;
+    std::string input;
+    std::wstring commandLine;
+};
+
+struct Sample {
+    std::string line;
+    SIZE_T workingSet = 0;
+    SIZE_T privateBytes = 0;
+};
+
+struct Run {
+    HANDLE process = nullptr;
+    HANDLE output = nullptr;
+    LARGE_INTEGER started{};
+    std::string awaited;
+    std::string sampleOn;
+    double msToAwaited = -1;
+    std::string text;
+    std::vector<Sample> samples;
+};
+
+LARGE_INTEGER frequency;
+
+double msSince(const LARGE_INTEGER& start) {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart - start.QuadPart) * 1000.0 / double(frequency.QuadPart);
+}
+
+std::wstring widen(const std::string& text) {
+    std::wstring wide(text.size(), L'\0');
+    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), int(wide.size()));
+    wide.resize(length > 0 ? length : 0);
+    return wide;
+}
+
+bool memoryOf(HANDLE process, PROCESS_MEMORY_COUNTERS_EX& counters) {
+    counters = {};
+    counters.cb = sizeof counters;
+    return K32GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+}
+
+// Reads the child's standard output line by line; times the awaited line and samples memory on marked ones.
+DWORD WINAPI readOutput(void* parameter) {
+    Run& run = *static_cast<Run*>(parameter);
+    char buffer[4096];
+    std::string line;
+    DWORD got = 0;
+    while (ReadFile(run.output, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        for (DWORD i = 0; i < got; ++i) {
+            if (buffer[i] != '\n') {
+                line += buffer[i];
+                continue;
+            }
+            if (run.msToAwaited < 0 && line == run.awaited)
+                run.msToAwaited = msSince(run.started);
+            if (!run.sampleOn.empty() && line.rfind(run.sampleOn, 0) == 0) {
+                PROCESS_MEMORY_COUNTERS_EX counters;
+                memoryOf(run.process, counters);
+                // PagefileUsage is the commit charge (private bytes); Wine fills it, but not PrivateUsage.
+                run.samples.push_back({line, counters.WorkingSetSize, counters.PagefileUsage});
+            }
+            if (!run.text.empty())
+                run.text += '|';
+            run.text += line;
+            line.clear();
+        }
+    }
+    return 0;
+}
+
+bool readPlan(const wchar_t* path, std::vector<Case>& plan) {
+    FILE* file = _wfopen(path, L"rb");
+    if (!file)
+        return false;
+    char buffer[8192];
+    while (std::fgets(buffer, sizeof buffer, file)) {
+        std::string line(buffer);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        std::vector<std::string> fields;
+        size_t at = 0;
+        for (size_t tab; fields.size() < 3 && (tab = line.find('\t', at)) != std::string::npos; at = tab + 1)
+            fields.push_back(line.substr(at, tab - at));
+        fields.push_back(line.substr(at));
+        if (fields.size() == 4)
+            plan.push_back({fields[0], fields[1], fields[2], widen(fields[3])});
+    }
+    std::fclose(file);
+    return !plan.empty();
+}
+
+void runOnce(const Case& which, int round, bool pollMemory, const std::string& sampleOn) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE inputRead, inputWrite, outputRead, outputWrite;
+    CreatePipe(&inputRead, &inputWrite, &inheritable, 0);
+    CreatePipe(&outputRead, &outputWrite, &inheritable, 0);
+    SetHandleInformation(inputWrite, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(outputRead, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inputRead;
+    startup.hStdOutput = outputWrite;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION child{};
+    std::wstring commandLine = which.commandLine;
+
+    Run run;
+    run.output = outputRead;
+    run.awaited = which.awaited;
+    run.sampleOn = sampleOn;
+    QueryPerformanceCounter(&run.started);
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) {
+        std::printf("error %s cannot start: %lu\n", which.name.c_str(), GetLastError());
+        std::exit(2);
+    }
+    run.process = child.hProcess;
+    CloseHandle(inputRead);
+    CloseHandle(outputWrite);
+    HANDLE reader = CreateThread(nullptr, 0, readOutput, &run, 0, nullptr);
+    std::string line = which.input + "\n";
+    DWORD written = 0;
+    WriteFile(inputWrite, line.data(), DWORD(line.size()), &written, nullptr);
+    CloseHandle(inputWrite);
+
+    SIZE_T peak = 0;
+    PROCESS_MEMORY_COUNTERS_EX counters;
+    if (pollMemory) {
+        while (WaitForSingleObject(child.hProcess, 1) == WAIT_TIMEOUT) {
+            if (memoryOf(child.hProcess, counters) && counters.PeakWorkingSetSize > peak)
+                peak = counters.PeakWorkingSetSize;
+        }
+    } else {
+        WaitForSingleObject(child.hProcess, INFINITE);
+    }
+    double msToExit = msSince(run.started);
+    // Where the system keeps the counters of an ended process, they are the truth.
+    if (memoryOf(child.hProcess, counters) && counters.PeakWorkingSetSize > peak)
+        peak = counters.PeakWorkingSetSize;
+    // A helper that inherited the pipe could keep it open past the exit; the lines are in by now regardless.
+    WaitForSingleObject(reader, 2000);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(child.hProcess, &exitCode);
+    if (which.awaited == "exit")
+        run.msToAwaited = msToExit;
+
+    std::printf("run\t%s\t%d\t%.3f\t%.3f\t%lu\t%llu\t%s\n", which.name.c_str(), round, run.msToAwaited, msToExit,
+                exitCode, static_cast<unsigned long long>(peak), run.text.c_str());
+    for (const Sample& sample : run.samples)
+        std::printf("sample\t%s\t%d\t%s\t%llu\t%llu\n", which.name.c_str(), round, sample.line.c_str(),
+                    static_cast<unsigned long long>(sample.workingSet),
+                    static_cast<unsigned long long>(sample.privateBytes));
+    std::fflush(stdout);
+    CloseHandle(reader);
+    CloseHandle(outputRead);
+    CloseHandle(child.hThread);
+    CloseHandle(child.hProcess);
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    QueryPerformanceFrequency(&frequency);
+    int rounds = 1;
+    bool pollMemory = false;
+    std::string sampleOn;
+    const wchar_t* planPath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        std::wstring option = argv[i];
+        if (option == L"--rounds" && i + 1 < argc) {
+            rounds = _wtoi(argv[++i]);
+        } else if (option == L"--memory") {
+            pollMemory = true;
+        } else if (option == L"--sample-on" && i + 1 < argc) {
+            std::wstring text = argv[++i];
+            sampleOn.assign(text.begin(), text.end());
+        } else {
+            planPath = argv[i];
+        }
+    }
+    std::vector<Case> plan;
+    if (!planPath || !readPlan(planPath, plan)) {
+        std::printf("usage: bench-launch [--rounds N] [--memory] [--sample-on TEXT] PLAN\n");
+        return 2;
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (const Case& which : plan)
+            runOnce(which, round, pollMemory, sampleOn);
+    }
+    return 0;
+}
