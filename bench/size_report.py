@@ -22,7 +22,7 @@ def part_of(origin: str) -> str:
         return "our code"
     if re.match(r"lib(stdc\+\+|supc\+\+|gcc|gcc_eh)\.a", name):
         return "C++ runtime"
-    if re.match(r"lib(kernel32|user32|gdi32|ole32|shell32|advapi32|msvcrt|ucrt\w*|api-ms\S*)\.a", name):
+    if re.match(r"lib(kernel32|user32|gdi32|ole32|shell32|shcore|advapi32|msvcrt|ucrt\w*|api-ms\S*)\.a", name):
         return "imports"
     return "C runtime (mingw)"
 

@@ -27,7 +27,9 @@ add_library(quillmoor_win STATIC
   window/host_window_win.cpp
   browser/browser_view_win.cpp
 )
-target_link_libraries(quillmoor_win PUBLIC quillmoor_pure ole32 shell32 user32 gdi32)
+# CommandLineToArgvW comes from shcore, where shell32's export of it forwards to (Windows 8.1 and later, and
+# Wine): the same function without loading the whole shell, which costs a megabyte of working set.
+target_link_libraries(quillmoor_win PUBLIC quillmoor_pure ole32 shcore user32 gdi32)
 target_include_directories(quillmoor_win PUBLIC ${PROJECT_SOURCE_DIR})
 
 add_executable(quillmoor-checkout WIN32 launch/main_win.cpp)
