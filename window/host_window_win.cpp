@@ -46,6 +46,15 @@ LRESULT onCtlColorStatic(HDC context) {
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
 }
 
+void onKeyDown(WPARAM key) {
+    if (key == VK_ESCAPE)
+        closeCheckout();
+}
+
+// Every close command arrives here (close box, system menu, Alt+F4, another program); none reaches the
+// default processing, so the system never destroys the window on its own.
+void onClose() { closeCheckout(); }
+
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_COMMAND:
@@ -54,17 +63,14 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_CTLCOLORSTATIC:
         return onCtlColorStatic(reinterpret_cast<HDC>(wParam));
     case WM_KEYDOWN:
-        if (wParam == VK_ESCAPE)
-            closeCheckout();
+        onKeyDown(wParam);
         break;
     case WM_SIZE:
         layoutChildren();
         return 0;
-    // Every close command arrives here (close box, system menu, Alt+F4, another program); none reaches the
-    // default processing, so the system never destroys the window on its own.
     case WM_CLOSE:
     case WM_DESTROY:
-        closeCheckout();
+        onClose();
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
