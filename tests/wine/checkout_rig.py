@@ -9,6 +9,7 @@ import select
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 
@@ -18,20 +19,23 @@ class Run:
     exit_code: int
     raw: bytes
     timed_out: bool
+    wine_said: str = ""  # the end of Wine's standard error, for explaining a failure
 
 
 def run_checkout(wine, exe, args=(), stdin=b"", env=None, timeout=60.0, cwd=None, on_line=None):
     """Starts the program, writes `stdin` (None leaves standard input open and unwritten), and collects its
     output until it exits. Only standard output is read: helper processes that Wine starts can inherit the
-    pipes and keep them open after the program itself has ended."""
+    pipes and keep them open after the program itself has ended; standard error goes to a file, which
+    nobody waits on, so a failing row can say what Wine said."""
     full_env = dict(os.environ)
     if env:
         full_env.update(env)
+    errors = tempfile.TemporaryFile()
     proc = subprocess.Popen(
         [wine, exe, *args],
         stdin=subprocess.PIPE,
         stdout=subprocess.PIPE,
-        stderr=subprocess.DEVNULL,
+        stderr=errors,
         env=full_env,
         cwd=cwd,
         start_new_session=True,
@@ -77,8 +81,11 @@ def run_checkout(wine, exe, args=(), stdin=b"", env=None, timeout=60.0, cwd=None
     if stdin is None and proc.stdin:
         proc.stdin.close()
     proc.stdout.close()
+    errors.seek(0)
+    wine_said = errors.read()[-2000:].decode("utf-8", "replace").strip()
+    errors.close()
     return Run(lines=raw.split(b"\n")[:-1] if raw.endswith(b"\n") else raw.split(b"\n"),
-               exit_code=proc.returncode, raw=raw, timed_out=timed_out)
+               exit_code=proc.returncode, raw=raw, timed_out=timed_out, wine_said=wine_said)
 
 
 def check_rows(rows, run_row):
@@ -107,4 +114,6 @@ def compare(run, expected_lines, expected_code):
         complaints.append(f"lines {run.lines!r}, expected {expected_lines!r}")
     if run.exit_code != expected_code:
         complaints.append(f"exit code {run.exit_code}, expected {expected_code}")
+    if complaints and run.wine_said:
+        complaints.append("standard error: " + run.wine_said.replace("\n", "\n     "))
     return complaints
