@@ -1,5 +1,5 @@
 // The launcher bench/run measures programs with, from inside Wine so the figures hold no cost of Wine's own
-// start-up of the measuring side. It starts each case of a plan in turn, A B C A B C ..., the way a parent
+// start-up of the measuring side. It starts each case of a plan in turn, A B C B C A ..., the way a parent
 // application does (pipes for standard input and output, the start address written as one line), and prints
 // one line per run:
 //
@@ -214,9 +214,16 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("usage: bench-launch [--rounds N] [--memory] [--sample-on TEXT] PLAN\n");
         return 2;
     }
+    // A process that has just ended is still being taken down by Wine's server and the X server, and a run
+    // started at once pays for that (about 5 % here). So every run starts after a pause, from the same quiet
+    // state; and each round starts one case further along (A B C, B C A, C A B, ...), so whatever is left
+    // weighs on every case alike rather than always on the one after it.
+    constexpr DWORD settleMs = 250;
     for (int round = 0; round < rounds; ++round) {
-        for (const Case& which : plan)
-            runOnce(which, round, pollMemory, sampleOn);
+        for (size_t i = 0; i < plan.size(); ++i) {
+            Sleep(settleMs);
+            runOnce(plan[(i + static_cast<size_t>(round)) % plan.size()], round, pollMemory, sampleOn);
+        }
     }
     return 0;
 }
