@@ -25,29 +25,24 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
                             ICoreWebView2Controller* controller);
 
 // The start address travels with the hops: each completion handler carries its own copy.
-class EnvironmentCreatedHandler final
-    : public ComHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, EnvironmentCreatedHandler> {
+template <typename Interface, typename Result, HRESULT (*handle)(const std::wstring&, HRESULT, Result*)>
+class StartUpHopHandler final : public ComHandler<Interface, StartUpHopHandler<Interface, Result, handle>> {
 public:
-    explicit EnvironmentCreatedHandler(std::wstring address) : startAddress(std::move(address)) {}
-    HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* environment) noexcept override {
-        return onEnvironmentCreated(startAddress, errorCode, environment);
+    explicit StartUpHopHandler(std::wstring address) : startAddress(std::move(address)) {}
+    HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, Result* result) noexcept override {
+        return handle(startAddress, errorCode, result);
     }
 
 private:
     std::wstring startAddress;
 };
 
-class ControllerCreatedHandler final
-    : public ComHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ControllerCreatedHandler> {
-public:
-    explicit ControllerCreatedHandler(std::wstring address) : startAddress(std::move(address)) {}
-    HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Controller* controller) noexcept override {
-        return onControllerCreated(startAddress, errorCode, controller);
-    }
-
-private:
-    std::wstring startAddress;
-};
+using EnvironmentCreatedHandler =
+    StartUpHopHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment,
+                      onEnvironmentCreated>;
+using ControllerCreatedHandler =
+    StartUpHopHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ICoreWebView2Controller,
+                      onControllerCreated>;
 
 using AcceleratorKeyPressedHandler =
     ForwardingHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
