@@ -34,6 +34,8 @@ if lines != expected:
     complaints.append(f"the parent printed {lines!r}, expected {expected!r}")
 if run.exit_code != 10:
     complaints.append(f"the parent ended with {run.exit_code}, expected the checkout's 10")
+if complaints and run.wine_said:
+    complaints.append("standard error: " + run.wine_said)
 for complaint in complaints:
     print("FAIL parent_demo:", complaint)
 sys.exit(1 if complaints else 0)

@@ -13,7 +13,8 @@ quillmoor_ensure_display() {
         exec 9>"/tmp/quillmoor-xvfb-$number.lock"
         flock 9
         if ! xdpyinfo >/dev/null 2>&1; then
-            setsid nohup Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null &
+            # The server outlives this call: it must not inherit the lock, or the next caller waits forever.
+            setsid nohup Xvfb ":$number" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 </dev/null 9>&- &
             for _ in $(seq 100); do
                 xdpyinfo >/dev/null 2>&1 && break
                 sleep 0.1

@@ -259,6 +259,8 @@ def run_row(row):
     if complaints:
         complaints.append(f"host said: {said!r}")
         complaints.append("trace: " + " | ".join(traced[-40:]))
+        if run.wine_said:
+            complaints.append("standard error: " + run.wine_said)
     return complaints
 
 
