@@ -8,7 +8,7 @@ import os
 import shutil
 import sys
 
-from checkout_rig import run_checkout
+from checkout_rig import compare, run_checkout
 
 wine, exe, standin, parent, scenario, work = (os.path.abspath(a) for a in sys.argv[1:7])
 
@@ -23,19 +23,10 @@ checkout = "Z:" + os.path.join(work, "quillmoor-checkout.exe").replace("/", "\\"
 run = run_checkout(wine, os.path.join(work, "parent.exe"),
                    args=[checkout, "https://checkout.stripe.com/c/pay/cs_test_demo", "--title", "Quillmoor demo"],
                    env={"QUILLMOOR_STANDIN_SCENARIO": scenario}, timeout=120)
-lines = [line.decode("utf-8", "replace") for line in run.lines]
-expected = ["status: READY", "status: LOADED", "status: COMPLETED",
-            "exit code 10: completed: the store's thanks page was reached (confirm the payment by webhook)"]
-
-complaints = []
-if run.timed_out:
-    complaints.append("the parent did not end within 120 s")
-if lines != expected:
-    complaints.append(f"the parent printed {lines!r}, expected {expected!r}")
-if run.exit_code != 10:
-    complaints.append(f"the parent ended with {run.exit_code}, expected the checkout's 10")
-if complaints and run.wine_said:
-    complaints.append("standard error: " + run.wine_said)
+expected = [b"status: READY", b"status: LOADED", b"status: COMPLETED",
+            b"exit code 10: completed: the store's thanks page was reached (confirm the payment by webhook)"]
+# The parent ends with the checkout's own exit code.
+complaints = compare(run, expected, 10)
 for complaint in complaints:
     print("FAIL parent_demo:", complaint)
 sys.exit(1 if complaints else 0)

@@ -12,7 +12,7 @@ import os
 import sys
 import tempfile
 
-from checkout_rig import check_rows, run_checkout
+from checkout_rig import check_rows, run_checkout, with_wine_said
 
 WINE, HOST, DLL = sys.argv[1:4]
 
@@ -259,9 +259,7 @@ def run_row(row):
     if complaints:
         complaints.append(f"host said: {said!r}")
         complaints.append("trace: " + " | ".join(traced[-40:]))
-        if run.wine_said:
-            complaints.append("standard error: " + run.wine_said)
-    return complaints
+    return with_wine_said(run, complaints)
 
 
 check_rows(ROWS, run_row)

@@ -114,6 +114,12 @@ def compare(run, expected_lines, expected_code):
         complaints.append(f"lines {run.lines!r}, expected {expected_lines!r}")
     if run.exit_code != expected_code:
         complaints.append(f"exit code {run.exit_code}, expected {expected_code}")
+    return with_wine_said(run, complaints)
+
+
+def with_wine_said(run, complaints):
+    """Adds what Wine wrote on standard error to a failing row's complaints: often the only sign of why a
+    program never started."""
     if complaints and run.wine_said:
         complaints.append("standard error: " + run.wine_said.replace("\n", "\n     "))
     return complaints
