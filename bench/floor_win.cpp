@@ -1,6 +1,11 @@
 // The floor: the least a checkout window can cost under the same Wine. It registers a class like the
 // checkout's, shows a top-level window of the checkout's size and styles, and ends; nothing else. Every
 // start-up and memory figure in bench/ is a ratio against this program, measured side by side.
+//
+// Built a second time as bench-floor-work, it first does the start-up work the checkout cannot skip before
+// its window: split the command line, read the start address from the parent one byte per ReadFile up to the
+// line feed, and enter the single-threaded COM apartment the browser needs. The checkout's figures against
+// both floors tell that work apart from what the checkout adds of its own.
 
 #include "browser/webview2.h" // the one header with the Windows declarations
 
@@ -12,7 +17,23 @@ constexpr DWORD exStyle = WS_EX_TOPMOST;
 
 } // namespace
 
+#ifdef QUILLMOOR_FLOOR_STARTUP_WORK
+void doStartupWork() {
+    int argc = 0;
+    LocalFree(CommandLineToArgvW(GetCommandLineW(), &argc));
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    char byte = 0;
+    DWORD got = 0;
+    while (ReadFile(input, &byte, 1, &got, nullptr) && got == 1 && byte != '\n') {
+    }
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+}
+#endif
+
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+#ifdef QUILLMOOR_FLOOR_STARTUP_WORK
+    doStartupWork();
+#endif
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = instance;
@@ -28,8 +49,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int height = frame.bottom - frame.top;
     int x = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
     int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
-    HWND window = CreateWindowExW(exStyle, className, L"Quillmoor", style, x, y, width, height, nullptr, nullptr,
-                                  instance, nullptr);
+    HWND window = CreateWindowExW(exStyle, className, L"Quillmoor", style, x, y, width, height, nullptr,
+                                  nullptr, instance, nullptr);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     return 0;
