@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "launch/checkout_state.h"
 #include "policy/navigation.h"
+#include "state/checkout_state.h"
 #include "tests/unit/fake_platform.h"
 
 namespace {
@@ -23,16 +23,21 @@ struct Kind {
 const std::vector<Kind>& kinds() {
     static const std::vector<Kind> all = {
         {"checkout",
-         {{L"https://checkout.stripe.com/c/pay/cs_live_a1B2c3D4e5F6g7H8i9J0#fidkdWxOYHwnPyd1blpxYHZxWjA0TDxV", false, true},
+         {{L"https://checkout.stripe.com/c/pay/cs_live_a1B2c3D4e5F6g7H8i9J0#fidkdWxOYHwnPyd1blpxYHZxWjA0TDxV",
+           false, true},
           {L"https://checkout.stripe.com/c/pay/cs_live_b7Y6x5W4v3U2t1S0", true, false},
-          {L"https://js.stripe.com/v3/m-outer-93afeeb17bc37e711759584dbfc50d47.html#url=https%3A%2F%2Fcheckout", false, false},
+          {L"https://js.stripe.com/v3/"
+           L"m-outer-93afeeb17bc37e711759584dbfc50d47.html#url=https%3A%2F%2Fcheckout",
+           false, false},
           {L"https://m.stripe.network/inner.html#url=https%3A%2F%2Fcheckout.stripe.com", false, false},
-          {L"https://hooks.stripe.com/3d_secure_2/hosted?merchant=acct_1&publishable_key=pk_live_x", true, false}}},
+          {L"https://hooks.stripe.com/3d_secure_2/hosted?merchant=acct_1&publishable_key=pk_live_x", true,
+           false}}},
         {"bank",
          {{L"https://acs.bank.example/challenge?txid=00ab12cd34ef56&lang=en", true, false},
           {L"https://secure5.arcot.com/acspage/cap?RID=35&VAA=B", false, false},
           {L"https://3ds.natwest.com:8443/acs/v2/challenge", true, true},
-          {L"https://idcheck.acs.touchtechpayments.com/v1/payerAuthentication?paymentRequestId=1", false, false}}},
+          {L"https://idcheck.acs.touchtechpayments.com/v1/payerAuthentication?paymentRequestId=1", false,
+           false}}},
         {"store",
          {{L"https://quillmoor.com/cart", false, true},
           {L"https://www.quillmoor.com/shop/fountain-pens?colour=teal&sort=price", false, true},
@@ -63,8 +68,8 @@ void decideAll(benchmark::State& state, const std::vector<const NavigationReques
     size_t next = 0;
     size_t allowed = 0;
     for (auto _ : state) {
-        // Every call starts outside an excursion, so a foreign host always asks for the page shown: the dearer
-        // road, taken at least once per excursion in a real checkout.
+        // Every call starts outside an excursion, so a foreign host always asks for the page shown: the
+        // dearer road, taken at least once per excursion in a real checkout.
         checkoutState.excursionActive = false;
         bool allow = decideNavigation(*requests[next]);
         benchmark::DoNotOptimize(allow);

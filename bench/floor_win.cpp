@@ -7,7 +7,10 @@
 // line feed, and enter the single-threaded COM apartment the browser needs. The checkout's figures against
 // both floors tell that work apart from what the checkout adds of its own.
 
-#include "browser/webview2.h" // the one header with the Windows declarations
+#include <windows.h>
+
+#include <objbase.h>
+#include <shellapi.h>
 
 namespace {
 

@@ -11,9 +11,10 @@
 // counters of a process that has ended cannot be read under Wine), and once more whenever the child writes a
 // line that starts with the --sample-on text. Polling costs time, so timed runs go without it.
 //
-// Plan file, one case per line, fields separated by tabs:  <name> <awaited line or "exit"> <stdin line> <command line>
+// Plan file, one case per line, fields separated by tabs:  <name> <awaited line or "exit"> <stdin line>
+// <command line>
 
-#include "browser/webview2.h" // the one header with the Windows declarations
+#include <windows.h>
 
 #include <psapi.h>
 
@@ -58,7 +59,8 @@ double msSince(const LARGE_INTEGER& start) {
 
 std::wstring widen(const std::string& text) {
     std::wstring wide(text.size(), L'\0');
-    int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), int(wide.size()));
+    int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), wide.data(), int(wide.size()));
     wide.resize(length > 0 ? length : 0);
     return wide;
 }
@@ -66,7 +68,8 @@ std::wstring widen(const std::string& text) {
 bool memoryOf(HANDLE process, PROCESS_MEMORY_COUNTERS_EX& counters) {
     counters = {};
     counters.cb = sizeof counters;
-    return K32GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+    return K32GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                                   sizeof counters);
 }
 
 // Reads the child's standard output line by line; times the awaited line and samples memory on marked ones.
@@ -141,7 +144,8 @@ void runOnce(const Case& which, int round, bool pollMemory, const std::string& s
     run.awaited = which.awaited;
     run.sampleOn = sampleOn;
     QueryPerformanceCounter(&run.started);
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child)) {
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &child)) {
         std::printf("error %s cannot start: %lu\n", which.name.c_str(), GetLastError());
         std::exit(2);
     }
@@ -175,8 +179,8 @@ void runOnce(const Case& which, int round, bool pollMemory, const std::string& s
     if (which.awaited == "exit")
         run.msToAwaited = msToExit;
 
-    std::printf("run\t%s\t%d\t%.3f\t%.3f\t%lu\t%llu\t%s\n", which.name.c_str(), round, run.msToAwaited, msToExit,
-                exitCode, static_cast<unsigned long long>(peak), run.text.c_str());
+    std::printf("run\t%s\t%d\t%.3f\t%.3f\t%lu\t%llu\t%s\n", which.name.c_str(), round, run.msToAwaited,
+                msToExit, exitCode, static_cast<unsigned long long>(peak), run.text.c_str());
     for (const Sample& sample : run.samples)
         std::printf("sample\t%s\t%d\t%s\t%llu\t%llu\n", which.name.c_str(), round, sample.line.c_str(),
                     static_cast<unsigned long long>(sample.workingSet),

@@ -2,15 +2,16 @@
 // decision, the loading page hands over to the start address, loads and failures are reported, pop-ups stay
 // in the view, and Escape inside the page closes the checkout.
 
-#include "browser/browser_events.h"
+#include "browser/browser_events_win.h"
 
 #include <cstdint>
 #include <string>
 
-#include "launch/checkout_state.h"
+#include "browser/browser_view_win.h"
 #include "policy/address.h"
 #include "policy/navigation.h"
 #include "report/status.h"
+#include "state/checkout_state.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ std::wstring takePlatformText(LPWSTR text) {
 } // namespace
 
 bool readShownPageAddress(std::wstring& address) {
-    if (checkoutState.webView == nullptr)
+    if (browserView.webView == nullptr)
         return false;
     LPWSTR source = nullptr;
-    if (FAILED(checkoutState.webView->get_Source(&source)))
+    if (FAILED(browserView.webView->get_Source(&source)))
         return false;
     if (source == nullptr)
         return false;
@@ -64,7 +65,7 @@ HRESULT onNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEv
     // The first completion is the loading page's, whether it loaded or not: now the checkout itself opens.
     if (state.loadingPagePending) {
         state.loadingPagePending = false;
-        state.webView->Navigate(state.startAddress.c_str());
+        browserView.webView->Navigate(state.startAddress.c_str());
         return S_OK;
     }
 
@@ -104,18 +105,15 @@ HRESULT onNewWindowRequested(ICoreWebView2*, ICoreWebView2NewWindowRequestedEven
 
     // Only the host is reported: the rest of a pop-up's address may carry the customer's data.
     AddressParts parts;
-    if (splitAddress(address, parts)) {
-        std::string line(status::popupPrefix);
-        line += toUtf8(parts.host);
-        writeStatusLine(line);
-    }
+    if (splitAddress(address, parts))
+        writeStatusLine(hostStatusLine(status::popupPrefix, parts.host));
     // No new window is ever handed back, so the platform opens none, whatever the decision says.
     args->put_Handled(TRUE);
 
     NavigationRequest request;
     request.address = address;
     if (decideNavigation(request))
-        checkoutState.webView->Navigate(address.c_str());
+        browserView.webView->Navigate(address.c_str());
     return S_OK;
 }
 

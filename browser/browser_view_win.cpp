@@ -5,13 +5,18 @@
 
 #include <string>
 
-#include "browser/browser_events.h"
-#include "browser/com_handler.h"
-#include "browser/runtime_loader.h"
-#include "browser/webview2.h"
-#include "launch/checkout_state.h"
+#include <wrl/client.h>
+
+#include "browser/browser_events_win.h"
+#include "browser/browser_view_win.h"
+#include "browser/com_handler_win.h"
+#include "browser/loading_page.h"
+#include "browser/runtime_loader_win.h"
 #include "report/status.h"
+#include "state/checkout_state.h"
 #include "window/host_window.h"
+
+BrowserViewHandles browserView;
 
 namespace {
 
@@ -27,22 +32,21 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
 // The start address travels with the hops: each completion handler carries its own copy.
 template <typename Interface, typename Result, HRESULT (*handle)(const std::wstring&, HRESULT, Result*)>
 class StartUpHopHandler final : public ComHandler<Interface, StartUpHopHandler<Interface, Result, handle>> {
-public:
+  public:
     explicit StartUpHopHandler(std::wstring address) : startAddress(std::move(address)) {}
     HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, Result* result) noexcept override {
         return handle(startAddress, errorCode, result);
     }
 
-private:
+  private:
     std::wstring startAddress;
 };
 
 using EnvironmentCreatedHandler =
     StartUpHopHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment,
                       onEnvironmentCreated>;
-using ControllerCreatedHandler =
-    StartUpHopHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, ICoreWebView2Controller,
-                      onControllerCreated>;
+using ControllerCreatedHandler = StartUpHopHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                                   ICoreWebView2Controller, onControllerCreated>;
 
 using AcceleratorKeyPressedHandler =
     ForwardingHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
@@ -74,19 +78,25 @@ HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode
     if (FAILED(errorCode) || environment == nullptr)
         reportAndExit(ExitCode::noRuntime, status::noRuntime);
     auto* handler = new ControllerCreatedHandler(startAddress);
-    environment->CreateCoreWebView2Controller(checkoutState.hostWindow, handler);
+    environment->CreateCoreWebView2Controller(static_cast<HWND>(hostWindowHandle()), handler);
     handler->Release();
     return S_OK;
 }
 
 void keepController(ICoreWebView2Controller* controller) {
-    if (checkoutState.controller == controller)
+    if (browserView.controller == controller)
         return;
     controller->AddRef();
-    ICoreWebView2Controller* previous = checkoutState.controller;
-    checkoutState.controller = controller;
+    ICoreWebView2Controller* previous = browserView.controller;
+    browserView.controller = controller;
     if (previous != nullptr)
         previous->Release();
+}
+
+// The window hands the view's rectangle over on every layout.
+void placeBrowserView(const PixelRect& bounds) {
+    browserView.controller->put_Bounds(
+        RECT{bounds.x, bounds.y, bounds.x + bounds.width, bounds.y + bounds.height});
 }
 
 void turnOffPageBridges(ICoreWebView2Settings* settings) {
@@ -97,7 +107,8 @@ void turnOffPageBridges(ICoreWebView2Settings* settings) {
 
 // Each handler object is handed over once; from then on the registration alone keeps it alive.
 template <typename Handler, typename Source, typename Interface>
-void registerHandler(Source* source, HRESULT (STDMETHODCALLTYPE Source::*add)(Interface*, EventRegistrationToken*)) {
+void registerHandler(Source* source,
+                     HRESULT (STDMETHODCALLTYPE Source::*add)(Interface*, EventRegistrationToken*)) {
     auto* handler = new Handler();
     EventRegistrationToken token{};
     (source->*add)(handler, &token);
@@ -110,17 +121,18 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
         reportAndExit(ExitCode::noRuntime, status::noRuntime);
     keepController(controller);
 
-    if (checkoutState.webView != nullptr) {
-        checkoutState.webView->Release();
-        checkoutState.webView = nullptr;
+    if (browserView.webView != nullptr) {
+        browserView.webView->Release();
+        browserView.webView = nullptr;
     }
-    checkoutState.controller->get_CoreWebView2(&checkoutState.webView);
+    browserView.controller->get_CoreWebView2(&browserView.webView);
     // A controller without a view cannot show the checkout: that is as good as no runtime.
-    if (checkoutState.webView == nullptr)
+    if (browserView.webView == nullptr)
         reportAndExit(ExitCode::noRuntime, status::noRuntime);
-    ICoreWebView2* webView = checkoutState.webView;
+    ICoreWebView2* webView = browserView.webView;
 
-    checkoutState.controller->put_ZoomFactor(viewZoom);
+    browserView.controller->put_ZoomFactor(viewZoom);
+    attachBrowserView(placeBrowserView);
     layoutChildren();
 
     // The three settings only narrow what a page can reach; without a settings object the view keeps the
@@ -132,14 +144,14 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
 
     // The handlers must be in place before the loading page is asked for: its own navigation passes the
     // decision, and its completion opens the start address stored just below.
-    registerHandler<AcceleratorKeyPressedHandler>(checkoutState.controller,
+    registerHandler<AcceleratorKeyPressedHandler>(browserView.controller,
                                                   &ICoreWebView2Controller::add_AcceleratorKeyPressed);
     registerHandler<NavigationStartingHandler>(webView, &ICoreWebView2::add_NavigationStarting);
     registerHandler<NewWindowRequestedHandler>(webView, &ICoreWebView2::add_NewWindowRequested);
     registerHandler<NavigationCompletedHandler>(webView, &ICoreWebView2::add_NavigationCompleted);
 
     checkoutState.startAddress = startAddress;
-    std::wstring loadingPage(checkoutState.loadingPageHtml);
+    std::wstring loadingPage(loadingPageHtml());
     webView->NavigateToString(loadingPage.c_str());
     writeStatusLine(status::ready);
     return S_OK;
@@ -160,12 +172,12 @@ bool startBrowserView(std::wstring_view startAddress) {
 }
 
 void releaseBrowserView() {
-    if (checkoutState.webView != nullptr) {
-        checkoutState.webView->Release();
-        checkoutState.webView = nullptr;
+    if (browserView.webView != nullptr) {
+        browserView.webView->Release();
+        browserView.webView = nullptr;
     }
-    if (checkoutState.controller != nullptr) {
-        checkoutState.controller->Release();
-        checkoutState.controller = nullptr;
+    if (browserView.controller != nullptr) {
+        browserView.controller->Release();
+        browserView.controller = nullptr;
     }
 }

@@ -7,6 +7,4 @@ const wchar_t kLoadingPageHtml[] =
 #include "browser/loading_page_html.inc"
     ;
 
-std::wstring_view loadingPageHtml() {
-    return {kLoadingPageHtml, std::size(kLoadingPageHtml) - 1};
-}
+std::wstring_view loadingPageHtml() { return {kLoadingPageHtml, std::size(kLoadingPageHtml) - 1}; }

@@ -1,4 +1,4 @@
-#include "browser/runtime_loader.h"
+#include "browser/runtime_loader_win.h"
 
 #include <string>
 
@@ -45,7 +45,8 @@ std::wstring programFolder() {
 
 // Only a full path is ever handed to LoadLibraryExW: a relative one would be tried against search folders.
 bool isFullPath(const std::wstring& path) {
-    bool drive = path.size() >= 3 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
+    bool drive = path.size() >= 3 &&
+                 ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z')) &&
                  path[1] == L':' && path[2] == L'\\';
     bool share = path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\';
     return drive || share;
@@ -68,16 +69,17 @@ CreateCoreWebView2EnvironmentWithOptionsFn findLoader() {
     std::wstring folder = programFolder();
     if (folder.empty() || !isFullPath(folder))
         return nullptr;
-    FARPROC entry = findEntryPoint(folder + loaderFileName,
-                                   LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32,
-                                   loaderEntryPoint);
+    FARPROC entry =
+        findEntryPoint(folder + loaderFileName,
+                       LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32, loaderEntryPoint);
     return reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFn>(reinterpret_cast<void*>(entry));
 }
 
 // The installed runtime's version folder from one registry root; empty when it is not there or not text.
 std::wstring runtimeVersionFolder(HKEY root) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root, runtimeClientStateKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, runtimeClientStateKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
+        ERROR_SUCCESS)
         return {};
     std::wstring folder;
     DWORD type = 0;
@@ -111,7 +113,8 @@ CreateWebViewEnvironmentWithOptionsInternalFn findInstalledRuntime() {
                                        LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32,
                                        runtimeEntryPoint);
         if (entry != nullptr)
-            return reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternalFn>(reinterpret_cast<void*>(entry));
+            return reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternalFn>(
+                reinterpret_cast<void*>(entry));
     }
     return nullptr;
 }
@@ -130,7 +133,8 @@ HRESULT createWebViewEnvironment(PCWSTR browserFolder, PCWSTR userDataFolder,
     if (browserFolder == nullptr) {
         if (CreateWebViewEnvironmentWithOptionsInternalFn runtime = findInstalledRuntime()) {
             // Every COM interface pointer is an IUnknown pointer.
-            return runtime(true, evergreenRuntime, userDataFolder, reinterpret_cast<IUnknown*>(options), handler);
+            return runtime(true, evergreenRuntime, userDataFolder, reinterpret_cast<IUnknown*>(options),
+                           handler);
         }
     }
     return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);

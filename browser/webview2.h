@@ -1,25 +1,17 @@
 #pragma once
-// The one place that knows the platform's binary details: the Windows headers as mingw-w64 ships them, and
-// the WebView2 COM interfaces the checkout uses, declared here because the WebView2 SDK is not available
-// where this is built. The declarations follow the released 1.0 runtime's ABI exactly: its IIDs, IUnknown as
-// the only base, every vtable slot in its place up to the last one called (placeholders hold the rest), BOOL
-// rather than bool, RECT by value in put_Bounds. tests/unit/webview2_abi_test.cpp holds every called method
-// to its slot number; change nothing here without it.
+// The WebView2 COM interfaces the checkout uses and the runtime's entry points, declared here because the
+// WebView2 SDK is not available where this is built. The declarations follow the released 1.0 runtime's ABI
+// exactly: its IIDs, IUnknown as the only base, every vtable slot in its place up to the last one called
+// (placeholders hold the rest), BOOL rather than bool, RECT by value in put_Bounds. The ABI test
+// (tests/unit/webview2_abi_test.cpp) holds every called method to its slot number: change both together.
 //
 // Building with -DQUILLMOOR_WEBVIEW2_SDK=<folder> takes Microsoft's own WebView2.h instead; the names below
 // are the SDK's, so nothing else changes.
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
 #include <windows.h>
-#include <objbase.h>
-#include <shellapi.h>
+
 #include <eventtoken.h>
-#include <wrl/client.h>
+#include <objbase.h>
 
 #ifdef QUILLMOOR_WEBVIEW2_SDK
 #include <WebView2.h>
@@ -109,15 +101,15 @@ __CRT_UUID_DECL(ICoreWebView2AcceleratorKeyPressedEventHandler, 0xb29c7e28, 0xfa
                 0x81, 0x1c, 0x76, 0xdc, 0xb2)
 
 struct ICoreWebView2Environment : IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE
-    CreateCoreWebView2Controller(HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
+        HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
     QUILLMOOR_UNUSED_SLOT(4); // CreateWebResourceResponse
     QUILLMOOR_UNUSED_SLOT(5); // get_BrowserVersionString
     QUILLMOOR_UNUSED_SLOT(6); // add_NewBrowserVersionAvailable
     QUILLMOOR_UNUSED_SLOT(7); // remove_NewBrowserVersionAvailable
 };
-__CRT_UUID_DECL(ICoreWebView2Environment, 0xb96d755e, 0x0319, 0x4e92, 0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1,
-                0xfc)
+__CRT_UUID_DECL(ICoreWebView2Environment, 0xb96d755e, 0x0319, 0x4e92, 0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46,
+                0xa1, 0xfc)
 
 struct ICoreWebView2Controller : IUnknown {
     QUILLMOOR_UNUSED_SLOT(3); // get_IsVisible
@@ -136,8 +128,8 @@ struct ICoreWebView2Controller : IUnknown {
     QUILLMOOR_UNUSED_SLOT(16); // remove_GotFocus
     QUILLMOOR_UNUSED_SLOT(17); // add_LostFocus
     QUILLMOOR_UNUSED_SLOT(18); // remove_LostFocus
-    virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
-                                                                EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(
+        ICoreWebView2AcceleratorKeyPressedEventHandler* handler, EventRegistrationToken* token) = 0;
     QUILLMOOR_UNUSED_SLOT(20); // remove_AcceleratorKeyPressed
     QUILLMOOR_UNUSED_SLOT(21); // get_ParentWindow
     QUILLMOOR_UNUSED_SLOT(22); // put_ParentWindow
@@ -145,15 +137,16 @@ struct ICoreWebView2Controller : IUnknown {
     QUILLMOOR_UNUSED_SLOT(24); // Close
     virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;
 };
-__CRT_UUID_DECL(ICoreWebView2Controller, 0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f)
+__CRT_UUID_DECL(ICoreWebView2Controller, 0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33,
+                0x4f)
 
 struct ICoreWebView2 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;
     virtual HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR htmlContent) = 0;
-    virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
-                                                             EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(
+        ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token) = 0;
     QUILLMOOR_UNUSED_SLOT(8);  // remove_NavigationStarting
     QUILLMOOR_UNUSED_SLOT(9);  // add_ContentLoading
     QUILLMOOR_UNUSED_SLOT(10); // remove_ContentLoading
@@ -161,8 +154,8 @@ struct ICoreWebView2 : IUnknown {
     QUILLMOOR_UNUSED_SLOT(12); // remove_SourceChanged
     QUILLMOOR_UNUSED_SLOT(13); // add_HistoryChanged
     QUILLMOOR_UNUSED_SLOT(14); // remove_HistoryChanged
-    virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
-                                                              EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NavigationCompleted(
+        ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken* token) = 0;
     QUILLMOOR_UNUSED_SLOT(16); // remove_NavigationCompleted
     QUILLMOOR_UNUSED_SLOT(17); // add_FrameNavigationStarting
     QUILLMOOR_UNUSED_SLOT(18); // remove_FrameNavigationStarting
@@ -191,8 +184,8 @@ struct ICoreWebView2 : IUnknown {
     QUILLMOOR_UNUSED_SLOT(41); // GoForward
     QUILLMOOR_UNUSED_SLOT(42); // GetDevToolsProtocolEventReceiver
     QUILLMOOR_UNUSED_SLOT(43); // Stop
-    virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
-                                                             EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_NewWindowRequested(
+        ICoreWebView2NewWindowRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
 };
 __CRT_UUID_DECL(ICoreWebView2, 0x76eceacb, 0x0462, 0x4d94, 0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e)
 
@@ -212,7 +205,8 @@ struct ICoreWebView2Settings : IUnknown {
     QUILLMOOR_UNUSED_SLOT(15); // get_AreHostObjectsAllowed
     virtual HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL allowed) = 0;
 };
-__CRT_UUID_DECL(ICoreWebView2Settings, 0xe562e4f0, 0xd7fa, 0x43ac, 0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00)
+__CRT_UUID_DECL(ICoreWebView2Settings, 0xe562e4f0, 0xd7fa, 0x43ac, 0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f,
+                0x00)
 
 struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;
@@ -246,8 +240,8 @@ struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* keyEventKind) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* virtualKey) = 0;
 };
-__CRT_UUID_DECL(ICoreWebView2AcceleratorKeyPressedEventArgs, 0x9f760f8a, 0xfb79, 0x42be, 0x99, 0x90, 0x7b, 0x56,
-                0x90, 0x0f, 0xa9, 0xc7)
+__CRT_UUID_DECL(ICoreWebView2AcceleratorKeyPressedEventArgs, 0x9f760f8a, 0xfb79, 0x42be, 0x99, 0x90, 0x7b,
+                0x56, 0x90, 0x0f, 0xa9, 0xc7)
 
 #undef QUILLMOOR_UNUSED_SLOT
 #endif // QUILLMOOR_WEBVIEW2_SDK

@@ -1,12 +1,15 @@
 // The process entry: one invocation by the parent application becomes one checkout window.
 
+#include <objbase.h>
+#include <shellapi.h>
+#include <windows.h>
+
 #include "browser/browser_view.h"
-#include "browser/webview2.h"
-#include "launch/checkout_state.h"
-#include "launch/launch_options.h"
+#include "launch/command_line.h"
 #include "launch/start_address.h"
 #include "policy/address.h"
 #include "report/status.h"
+#include "state/checkout_state.h"
 #include "window/host_window.h"
 
 namespace {
@@ -46,9 +49,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     AddressParts start;
     if (!splitAddress(startAddress, start) || !isAllowedHost(start.host)) {
-        std::string line(status::blockedPrefix);
-        line += toUtf8(start.host);
-        writeStatusLine(line);
+        writeStatusLine(hostStatusLine(status::blockedPrefix, start.host));
         return static_cast<int>(ExitCode::checkoutFailed);
     }
     checkoutState.startIsOffStore = !isStoreHost(start.host);

@@ -1,6 +1,8 @@
 #include "launch/start_address.h"
 
-#include "browser/webview2.h"
+#include <windows.h>
+
+#include "report/text_encoding.h"
 
 bool readStartAddress(std::wstring& address) {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
@@ -13,11 +15,6 @@ bool readStartAddress(std::wstring& address) {
     };
     if (!readAddressLine(readByte, bytes))
         return false;
-
-    int length = static_cast<int>(bytes.size());
-    int units = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, nullptr, 0);
-    address.assign(static_cast<size_t>(units > 0 ? units : 0), L'\0');
-    if (units > 0)
-        MultiByteToWideChar(CP_UTF8, 0, bytes.data(), length, address.data(), units);
+    address = fromUtf8(bytes);
     return true;
 }

@@ -4,17 +4,18 @@
 //
 // The library's defaults cost a third of the program and behave badly for a child process. Its terminate
 // handler names the exception on standard error, which needs the whole demangler (some 45 KB), and then calls
-// abort(), which in a GUI program shows msvcrt's "Runtime Error!" message box: a process nobody looks at would
-// hang there, and its parent with it. Its check failures build an exception object with a message, which
-// brings in the exception classes and a second, copy-on-write string implementation (some 55 KB), only for the
-// exception to reach the terminate handler uncaught. Defining these functions here keeps the library's own
-// out of the link; the outcome is the same as before minus the message box: the process ends at once.
+// abort(), which in a GUI program shows msvcrt's "Runtime Error!" message box: a process nobody looks at
+// would hang there, and its parent with it. Its check failures build an exception object with a message,
+// which brings in the exception classes and a second, copy-on-write string implementation (some 55 KB), only
+// for the exception to reach the terminate handler uncaught. Defining these functions here keeps the
+// library's own out of the link; the outcome is the same as before minus the message box: the process ends at
+// once.
 
 #include <exception>
 #include <new>
 #include <string>
 
-#include "browser/webview2.h"
+#include <windows.h>
 
 namespace {
 [[noreturn]] void endAtOnce() {

@@ -14,7 +14,8 @@ bool endsWithSubdomainOf(std::wstring_view host, std::wstring_view apex) {
     // Strictly longer than ".apex": ".stripe.com" alone names no host.
     if (host.size() <= apex.size() + 1)
         return false;
-    return host.substr(host.size() - apex.size() - 1, 1) == L"." && host.substr(host.size() - apex.size()) == apex;
+    return host.substr(host.size() - apex.size() - 1, 1) == L"." &&
+           host.substr(host.size() - apex.size()) == apex;
 }
 
 } // namespace

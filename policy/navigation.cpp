@@ -1,8 +1,8 @@
 #include "policy/navigation.h"
 
-#include "launch/checkout_state.h"
 #include "policy/address.h"
 #include "report/status.h"
+#include "state/checkout_state.h"
 
 namespace {
 
@@ -23,7 +23,8 @@ bool decideNavigation(const NavigationRequest& request) {
     CheckoutState& state = checkoutState;
     if (request.address == blankPage)
         return true;
-    if (state.loadingPagePending && request.address.substr(0, inlineDocumentPrefix.size()) == inlineDocumentPrefix)
+    if (state.loadingPagePending &&
+        request.address.substr(0, inlineDocumentPrefix.size()) == inlineDocumentPrefix)
         return true;
 
     AddressParts parts;
@@ -49,9 +50,7 @@ bool decideNavigation(const NavigationRequest& request) {
         state.excursionActive = true;
         return true;
     }
-    std::string line(status::blockedPrefix);
-    line += toUtf8(parts.host);
-    writeStatusLine(line);
+    writeStatusLine(hostStatusLine(status::blockedPrefix, parts.host));
     return false;
 }
 

@@ -39,8 +39,8 @@ void writeStatusLine(std::string_view text);
 // outcome is known, the parent must see exactly one final line and nothing after it.
 [[noreturn]] void reportAndExit(ExitCode code, std::string_view text);
 
-// UTF-16 to UTF-8 with the system conversion; lone surrogates become U+FFFD rather than failing.
-std::string toUtf8(std::wstring_view text);
+// A line that names a host ("BLOCKED ", "POPUP "): the prefix, then the host in UTF-8.
+std::string hostStatusLine(std::string_view prefix, std::wstring_view host);
 
 // The class word of a "FAILCODE " line for a WebView2 web error status.
 std::string_view failureClass(std::int32_t webErrorStatus);

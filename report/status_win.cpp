@@ -1,6 +1,6 @@
 #include "report/status.h"
 
-#include "browser/webview2.h"
+#include <windows.h>
 
 void writeStatusLine(std::string_view text) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);

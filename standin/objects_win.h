@@ -2,6 +2,8 @@
 // The reference counting that every stand-in object shares, and the program's handler objects it holds, both
 // kept on lists so the end of the process can report what is still alive.
 
+#include <wrl/client.h>
+
 #include "browser/webview2.h"
 #include "standin/trace.h"
 

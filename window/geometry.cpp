@@ -33,7 +33,8 @@ PixelSize hostClientSize(const LaunchOptions& options, double scale) {
     return size;
 }
 
-PixelRect placeOuterRect(const LaunchOptions& options, PixelSize outer, PixelSize screen, ScreenEdges workArea) {
+PixelRect placeOuterRect(const LaunchOptions& options, PixelSize outer, PixelSize screen,
+                         ScreenEdges workArea) {
     // 64-bit while placing: a saturated parent centre minus half a window must not wrap around.
     std::int64_t x = 0;
     std::int64_t y = 0;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "launch/launch_options.h"
+#include "state/launch_options.h"
 
 struct PixelRect {
     std::int32_t x = 0;
@@ -36,7 +36,8 @@ PixelSize hostClientSize(const LaunchOptions& options, double scale);
 
 // Where the outer window of size `outer` goes: centred on the parent (whose numbers are screen pixels) or on
 // the screen, then pulled into the work area with its left and top edges winning.
-PixelRect placeOuterRect(const LaunchOptions& options, PixelSize outer, PixelSize screen, ScreenEdges workArea);
+PixelRect placeOuterRect(const LaunchOptions& options, PixelSize outer, PixelSize screen,
+                         ScreenEdges workArea);
 
 struct FooterLayout {
     PixelRect browserView;

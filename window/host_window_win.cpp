@@ -1,11 +1,9 @@
 #include "window/host_window.h"
 
-#include <cstdint>
+#include <windows.h>
 
-#include "browser/webview2.h"
-#include "launch/checkout_state.h"
 #include "report/status.h"
-#include "window/geometry.h"
+#include "state/checkout_state.h"
 
 namespace {
 
@@ -15,7 +13,15 @@ constexpr UINT_PTR autoCloseTimerId = 99;
 constexpr DWORD hostStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD hostExStyle = WS_EX_TOPMOST;
 
-void closeCheckout() { reportAndExit(ExitCode::closed, status::closed); }
+// The window's own handles, written once by createHostWindow; they end with the process.
+struct HostWindow {
+    HWND window = nullptr;
+    HWND closeButton = nullptr;
+    HWND footerLabel = nullptr;
+    PlaceBrowserView placeBrowserView = nullptr;
+} host;
+
+[[noreturn]] void closeCheckout() { reportAndExit(ExitCode::closed, status::closed); }
 
 // Asks the system only for what the window's size and place depend on; the arithmetic is in geometry.cpp.
 PixelRect placeHostWindow(const LaunchOptions& options, double scale) {
@@ -33,9 +39,22 @@ void moveControl(HWND control, const PixelRect& place) {
     MoveWindow(control, place.x, place.y, place.width, place.height, TRUE);
 }
 
-void onCommand(WPARAM wParam) {
-    if (LOWORD(wParam) == closeButtonId)
+// WM_SIZE arrives while the window is still being created, before the controls and long before the browser
+// view; whatever does not exist yet is skipped.
+void layoutClientArea(PixelSize client) {
+    FooterLayout layout = layoutFooter(client, checkoutState.scale, checkoutState.footerHeight);
+    if (host.placeBrowserView != nullptr)
+        host.placeBrowserView(layout.browserView);
+    if (host.closeButton != nullptr)
+        moveControl(host.closeButton, layout.closeButton);
+    if (host.footerLabel != nullptr)
+        moveControl(host.footerLabel, layout.footerLabel);
+}
+
+LRESULT onCommand(int controlId) {
+    if (controlId == closeButtonId)
         closeCheckout();
+    return 0;
 }
 
 // The label is the only static control: grey text on the window colour, with the system's own brush, which
@@ -46,40 +65,41 @@ LRESULT onCtlColorStatic(HDC context) {
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
 }
 
-void onKeyDown(WPARAM key) {
-    if (key == VK_ESCAPE)
+LRESULT onKeyDown(UINT virtualKey) {
+    if (virtualKey == VK_ESCAPE)
         closeCheckout();
+    return 0;
 }
 
-// Every close command arrives here (close box, system menu, Alt+F4, another program); none reaches the
-// default processing, so the system never destroys the window on its own.
-void onClose() { closeCheckout(); }
+LRESULT onSize(int width, int height) {
+    layoutClientArea({width, height});
+    return 0;
+}
+
+// Every close command arrives here (close box, system menu, Alt+F4, another program), and so would a
+// destruction; none reaches the default processing, so the system never destroys the window on its own.
+[[noreturn]] LRESULT onClose() { closeCheckout(); }
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // clang-format off
     switch (message) {
-    case WM_COMMAND:
-        onCommand(wParam);
-        break;
-    case WM_CTLCOLORSTATIC:
-        return onCtlColorStatic(reinterpret_cast<HDC>(wParam));
-    case WM_KEYDOWN:
-        onKeyDown(wParam);
-        break;
-    case WM_SIZE:
-        layoutChildren();
-        return 0;
-    case WM_CLOSE:
-    case WM_DESTROY:
-        onClose();
+    case WM_COMMAND:        return onCommand(LOWORD(wParam));
+    case WM_CTLCOLORSTATIC: return onCtlColorStatic(reinterpret_cast<HDC>(wParam));
+    case WM_KEYDOWN:        return onKeyDown(static_cast<UINT>(wParam));
+    case WM_SIZE:           return onSize(LOWORD(lParam), HIWORD(lParam));
+    case WM_CLOSE:          return onClose();
+    case WM_DESTROY:        return onClose();
+    default:                return DefWindowProcW(window, message, wParam, lParam);
     }
-    return DefWindowProcW(window, message, wParam, lParam);
+    // clang-format on
 }
 
 void CALLBACK onAutoCloseTimer(HWND, UINT, UINT_PTR, DWORD) { closeCheckout(); }
 
 HWND createControl(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id) {
     return CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
+                           nullptr);
 }
 
 } // namespace
@@ -97,38 +117,29 @@ void createHostWindow(const LaunchOptions& options) {
     // The size is fixed here for the life of the window. Where it is taller than the screen, the system cuts
     // it to its maximum tracking size at creation, which keeps the footer within reach.
     PixelRect place = placeHostWindow(options, checkoutState.scale);
-    checkoutState.hostWindow = CreateWindowExW(hostExStyle, hostWindowClass, options.title.c_str(), hostStyle,
-                                               place.x, place.y, place.width, place.height, nullptr, nullptr,
-                                               instance, nullptr);
-    HWND window = checkoutState.hostWindow;
+    host.window = CreateWindowExW(hostExStyle, hostWindowClass, options.title.c_str(), hostStyle, place.x,
+                                  place.y, place.width, place.height, nullptr, nullptr, instance, nullptr);
 
     auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
-    checkoutState.closeButton = createControl(window, L"BUTTON", L"Close", BS_DEFPUSHBUTTON, closeButtonId);
-    checkoutState.footerLabel = createControl(window, L"STATIC", L"Secure checkout by Stripe", 0, 0);
-    SendMessageW(checkoutState.closeButton, WM_SETFONT, font, TRUE);
-    SendMessageW(checkoutState.footerLabel, WM_SETFONT, font, TRUE);
+    host.closeButton = createControl(host.window, L"BUTTON", L"Close", BS_DEFPUSHBUTTON, closeButtonId);
+    host.footerLabel = createControl(host.window, L"STATIC", L"Secure checkout by Stripe", 0, 0);
+    SendMessageW(host.closeButton, WM_SETFONT, font, TRUE);
+    SendMessageW(host.footerLabel, WM_SETFONT, font, TRUE);
     layoutChildren();
 
-    ShowWindow(window, SW_SHOW);
-    SetForegroundWindow(window);
+    ShowWindow(host.window, SW_SHOW);
+    SetForegroundWindow(host.window);
     // Counted from the moment the window shows, so the browser's start-up is part of the delay.
     if (options.autoCloseMs > 0)
-        SetTimer(window, autoCloseTimerId, static_cast<UINT>(options.autoCloseMs), onAutoCloseTimer);
+        SetTimer(host.window, autoCloseTimerId, static_cast<UINT>(options.autoCloseMs), onAutoCloseTimer);
 }
+
+void* hostWindowHandle() { return host.window; }
+
+void attachBrowserView(PlaceBrowserView place) { host.placeBrowserView = place; }
 
 void layoutChildren() {
     RECT client{};
-    GetClientRect(checkoutState.hostWindow, &client);
-    FooterLayout layout =
-        layoutFooter({client.right, client.bottom}, checkoutState.scale, checkoutState.footerHeight);
-    // WM_SIZE arrives while the window is still being created, before the controls and long before the
-    // browser view; whatever does not exist yet is skipped.
-    if (checkoutState.controller != nullptr) {
-        const PixelRect& view = layout.browserView;
-        checkoutState.controller->put_Bounds(RECT{view.x, view.y, view.x + view.width, view.y + view.height});
-    }
-    if (checkoutState.closeButton != nullptr)
-        moveControl(checkoutState.closeButton, layout.closeButton);
-    if (checkoutState.footerLabel != nullptr)
-        moveControl(checkoutState.footerLabel, layout.footerLabel);
+    GetClientRect(host.window, &client);
+    layoutClientArea({client.right, client.bottom});
 }

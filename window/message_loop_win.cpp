@@ -1,11 +1,13 @@
 #include "window/host_window.h"
 
-#include "browser/webview2.h"
+#include <windows.h>
+
 #include "report/status.h"
 
 void runMessageLoop() {
     MSG message{};
-    // GetMessageW gives -1 only for a bad window handle or message pointer, neither of which this loop passes.
+    // GetMessageW gives -1 only for a bad window handle or message pointer, neither of which this loop
+    // passes.
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // Escape closes from whichever of the thread's windows has the focus (the host window or the Close
         // button), so it is taken before any window procedure sees it.

@@ -16,16 +16,18 @@ namespace {
 
 void writeOut(const std::string& text) {
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+              nullptr);
 }
 
 std::string utf8(const std::wstring& text) {
     if (text.empty())
         return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                   nullptr);
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                   nullptr, nullptr);
     std::string out(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
+                        nullptr);
     return out;
 }
 
@@ -49,12 +51,18 @@ std::wstring quoted(const std::wstring& argument) {
 
 const char* meaningOf(DWORD code) {
     switch (code) {
-    case 0: return "closed: the customer closed the window, or the auto-close time ran out";
-    case 10: return "completed: the store's thanks page was reached (confirm the payment by webhook)";
-    case 11: return "failed: the start address was refused, or a page failed to load";
-    case 12: return "bad launch: bad command line, or no start address on standard input";
-    case 14: return "no runtime: no usable WebView2 runtime is installed";
-    default: return "unexpected: the checkout ended abnormally";
+    case 0:
+        return "closed: the customer closed the window, or the auto-close time ran out";
+    case 10:
+        return "completed: the store's thanks page was reached (confirm the payment by webhook)";
+    case 11:
+        return "failed: the start address was refused, or a page failed to load";
+    case 12:
+        return "bad launch: bad command line, or no start address on standard input";
+    case 14:
+        return "no runtime: no usable WebView2 runtime is installed";
+    default:
+        return "unexpected: the checkout ended abnormally";
     }
 }
 

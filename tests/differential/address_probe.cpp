@@ -33,8 +33,8 @@ int main() {
     while (std::getline(std::cin, line)) {
         AddressParts parts;
         bool ok = splitAddress(fromHex(line), parts);
-        std::cout << (ok ? 1 : 0) << ' ' << toHex(parts.host) << ' ' << (ok && isAllowedHost(parts.host) ? 1 : 0)
-                  << '\n';
+        std::cout << (ok ? 1 : 0) << ' ' << toHex(parts.host) << ' '
+                  << (ok && isAllowedHost(parts.host) ? 1 : 0) << '\n';
     }
     return 0;
 }

@@ -4,9 +4,10 @@
 #include <cstdlib>
 #include <optional>
 
-#include "launch/checkout_state.h"
 #include "policy/address.h"
 #include "policy/navigation.h"
+#include "report/text_encoding.h"
+#include "state/checkout_state.h"
 #include "tests/fuzz/fuzz_input.h"
 #include "tests/unit/fake_platform.h"
 
@@ -81,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(end.code == ExitCode::completed);
     }
     require(fake::statusLines.size() <= 1);
-    require(expected.line ? fake::statusLines == std::vector<std::string>{*expected.line} : fake::statusLines.empty());
+    require(expected.line ? fake::statusLines == std::vector<std::string>{*expected.line}
+                          : fake::statusLines.empty());
     switch (expected.outcome) {
     case Expected::allow:
         require(!ended && allowed);
@@ -94,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     require(state.excursionActive == expected.excursionAfter);
-    require(state.cancelHintSent == (before.cancelHintSent || fake::statusLines == std::vector<std::string>{"CANCELHINT"}));
+    require(state.cancelHintSent ==
+            (before.cancelHintSent || fake::statusLines == std::vector<std::string>{"CANCELHINT"}));
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "launch/launch_options.h"
+#include "launch/command_line.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

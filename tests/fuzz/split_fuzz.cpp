@@ -30,14 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ok) {
         require(!parts.host.empty());
         for (wchar_t c : parts.host)
-            require(!(c >= L'A' && c <= L'Z') && c != L':' && c != L'@' && c != L'\\' && c != L'\0' && c != L'/' &&
-                    c != L'?' && c != L'#');
-        require(parts.path.empty() || parts.path[0] == L'/' || parts.path[0] == L'?' || parts.path[0] == L'#');
+            require(!(c >= L'A' && c <= L'Z') && c != L':' && c != L'@' && c != L'\\' && c != L'\0' &&
+                    c != L'/' && c != L'?' && c != L'#');
+        require(parts.path.empty() || parts.path[0] == L'/' || parts.path[0] == L'?' ||
+                parts.path[0] == L'#');
         require(address.substr(0, httpsPrefix.size()) == httpsPrefix);
         require(address.size() >= httpsPrefix.size() + parts.path.size() &&
                 address.substr(address.size() - parts.path.size()) == parts.path);
     } else {
-        require(address.substr(0, httpsPrefix.size()) == httpsPrefix || (parts.host.empty() && parts.path.empty()));
+        require(address.substr(0, httpsPrefix.size()) == httpsPrefix ||
+                (parts.host.empty() && parts.path.empty()));
     }
     // The predicates take any text: also feed them the raw host of a refused split.
     bool allowed = isAllowedHost(parts.host);

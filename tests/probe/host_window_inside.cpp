@@ -1,11 +1,12 @@
 // What only the checkout's own process can see of its window: the class as registered, the controls' font,
 // the label's colours and where the browser view is told to go. Calls the real window code in this process,
-// with a controller of the test's own that records its bounds.
+// with a browser view of the test's own that records the rectangles it is given.
+
+#include <windows.h>
 
 #include <cstdio>
 
-#include "browser/webview2.h"
-#include "launch/checkout_state.h"
+#include "state/checkout_state.h"
 #include "window/host_window.h"
 
 namespace {
@@ -17,23 +18,15 @@ void check(bool passed, const char* what) {
     failures += passed ? 0 : 1;
 }
 
-// A controller at the binary level: the vtable slot of put_Bounds records, every other slot is empty, so a
-// call to any other method ends the test with a crash.
 struct RecordedBounds {
     int calls = 0;
-    RECT last{};
+    PixelRect last{};
 } recorded;
 
-HRESULT STDMETHODCALLTYPE recordBounds(void*, RECT bounds) {
+void recordBounds(const PixelRect& bounds) {
     ++recorded.calls;
     recorded.last = bounds;
-    return S_OK;
 }
-
-struct FakeController {
-    void* const* vtable;
-};
-void* fakeVtable[32] = {};
 
 RECT placeInClient(HWND control) {
     RECT rect{};
@@ -53,8 +46,10 @@ int wmain() {
     checkoutState.scale = 1.25;
     LaunchOptions options;
     createHostWindow(options);
-    HWND host = checkoutState.hostWindow;
-    check(host && checkoutState.closeButton && checkoutState.footerLabel, "the window and both controls exist");
+    HWND host = static_cast<HWND>(hostWindowHandle());
+    HWND closeButton = GetDlgItem(host, 1);
+    HWND footerLabel = FindWindowExW(host, nullptr, L"STATIC", nullptr);
+    check(host && closeButton && footerLabel, "the window and both controls exist");
 
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -68,16 +63,17 @@ int wmain() {
           "the window colour as background");
 
     auto guiFont = reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT));
-    check(SendMessageW(checkoutState.closeButton, WM_GETFONT, 0, 0) == guiFont, "the Close button's font");
-    check(SendMessageW(checkoutState.footerLabel, WM_GETFONT, 0, 0) == guiFont, "the label's font");
+    check(SendMessageW(closeButton, WM_GETFONT, 0, 0) == guiFont, "the Close button's font");
+    check(SendMessageW(footerLabel, WM_GETFONT, 0, 0) == guiFont, "the label's font");
     check(SendMessageW(host, WM_GETFONT, 0, 0) == 0, "no font on the host window");
 
     HDC context = CreateCompatibleDC(nullptr);
     SetBkColor(context, RGB(1, 2, 3));
     SetTextColor(context, RGB(4, 5, 6));
     LRESULT brush = SendMessageW(host, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(context),
-                                 reinterpret_cast<LPARAM>(checkoutState.footerLabel));
-    check(brush == reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW)), "the label's brush is the system's");
+                                 reinterpret_cast<LPARAM>(footerLabel));
+    check(brush == reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW)),
+          "the label's brush is the system's");
     check(GetBkColor(context) == GetSysColor(COLOR_WINDOW), "the label's background colour");
     check(GetTextColor(context) == GetSysColor(COLOR_GRAYTEXT), "the label's text colour");
     DeleteDC(context);
@@ -85,14 +81,14 @@ int wmain() {
     RECT client{};
     GetClientRect(host, &client);
     check(sameRect(client, 0, 0, 700, 950), "a 700 x 950 client area");
-    check(sameRect(placeInClient(checkoutState.closeButton), 580, 905, 680, 940), "the Close button's place");
-    check(sameRect(placeInClient(checkoutState.footerLabel), 20, 911, 395, 934), "the label's place");
+    check(sameRect(placeInClient(closeButton), 580, 905, 680, 940), "the Close button's place");
+    check(sameRect(placeInClient(footerLabel), 20, 911, 395, 934), "the label's place");
 
-    fakeVtable[6] = reinterpret_cast<void*>(&recordBounds);
-    FakeController controller{fakeVtable};
-    checkoutState.controller = reinterpret_cast<ICoreWebView2Controller*>(&controller);
+    check(recorded.calls == 0, "no browser view is placed before one is attached");
+    attachBrowserView(recordBounds);
     layoutChildren();
-    check(recorded.calls == 1 && sameRect(recorded.last, 0, 0, 700, 895), "the browser view above the footer bar");
+    check(recorded.calls == 1 && recorded.last == PixelRect{0, 0, 700, 895},
+          "the browser view above the footer bar");
     SendMessageW(host, WM_SIZE, SIZE_RESTORED, MAKELPARAM(700, 950));
     check(recorded.calls == 2, "WM_SIZE lays the view out again");
 

@@ -8,8 +8,8 @@
 //   probe syscommand       send WM_SYSCOMMAND SC_CLOSE, the system menu's Close
 //   probe quit             post WM_QUIT to the window's thread
 
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -118,25 +118,24 @@ int describe(HWND window) {
     gui.cbSize = sizeof gui;
     GetGUIThreadInfo(thread, &gui);
 
-    std::string out = "{\"rect\":" + rectText(outer) + ",\"client\":" + rectText(client) +
-                      ",\"clientOrigin\":[" + number(origin.x) + "," + number(origin.y) + "]" +
-                      ",\"style\":" + number(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE))) +
-                      ",\"exStyle\":" + number(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE))) +
-                      ",\"title\":" + windowText(window) + ",\"class\":" + className(window) +
-                      ",\"comctl32\":" + commonControlsPaths(process) +
-                      ",\"owner\":" + number(reinterpret_cast<ULONG_PTR>(GetWindow(window, GW_OWNER))) +
-                      ",\"parent\":" + number(reinterpret_cast<ULONG_PTR>(GetAncestor(window, GA_PARENT) ==
-                                                                          GetDesktopWindow()
-                                                                      ? nullptr
-                                                                      : GetAncestor(window, GA_PARENT))) +
-                      ",\"menu\":" + number(reinterpret_cast<ULONG_PTR>(GetMenu(window))) +
-                      ",\"visible\":" + (IsWindowVisible(window) ? "true" : "false") +
-                      ",\"foreground\":" + (GetForegroundWindow() == window ? "true" : "false") +
-                      ",\"focusId\":" +
-                      (gui.hwndFocus == nullptr ? std::string("null")
-                       : gui.hwndFocus == window ? std::string("\"host\"")
-                                                 : number(GetDlgCtrlID(gui.hwndFocus))) +
-                      ",\"pid\":" + number(process) + ",\"children\":[";
+    std::string out =
+        "{\"rect\":" + rectText(outer) + ",\"client\":" + rectText(client) + ",\"clientOrigin\":[" +
+        number(origin.x) + "," + number(origin.y) + "]" +
+        ",\"style\":" + number(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE))) +
+        ",\"exStyle\":" + number(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE))) +
+        ",\"title\":" + windowText(window) + ",\"class\":" + className(window) +
+        ",\"comctl32\":" + commonControlsPaths(process) +
+        ",\"owner\":" + number(reinterpret_cast<ULONG_PTR>(GetWindow(window, GW_OWNER))) + ",\"parent\":" +
+        number(reinterpret_cast<ULONG_PTR>(GetAncestor(window, GA_PARENT) == GetDesktopWindow()
+                                               ? nullptr
+                                               : GetAncestor(window, GA_PARENT))) +
+        ",\"menu\":" + number(reinterpret_cast<ULONG_PTR>(GetMenu(window))) +
+        ",\"visible\":" + (IsWindowVisible(window) ? "true" : "false") +
+        ",\"foreground\":" + (GetForegroundWindow() == window ? "true" : "false") + ",\"focusId\":" +
+        (gui.hwndFocus == nullptr  ? std::string("null")
+         : gui.hwndFocus == window ? std::string("\"host\"")
+                                   : number(GetDlgCtrlID(gui.hwndFocus))) +
+        ",\"pid\":" + number(process) + ",\"children\":[";
     EnumChildWindows(window, describeChild, reinterpret_cast<LPARAM>(&out));
     out += "]}";
     std::printf("%s\n", out.c_str());
@@ -152,8 +151,8 @@ int metrics() {
     int dpi = GetDeviceCaps(screen, LOGPIXELSX);
     ReleaseDC(nullptr, screen);
     std::printf("{\"dpi\":%d,\"frame\":%s,\"screen\":[%d,%d],\"workArea\":%s,\"maxTrack\":[%d,%d],"
-                "\"windowColour\":%lu,\"greyTextColour\":%lu}\n", dpi,
-                rectText(frame).c_str(), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
+                "\"windowColour\":%lu,\"greyTextColour\":%lu}\n",
+                dpi, rectText(frame).c_str(), GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN),
                 rectText(work).c_str(), GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK),
                 GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_GRAYTEXT));
     return 0;

@@ -3,7 +3,7 @@
 // runtime the machine has or lacks.
 #include <windows.h>
 
-extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR,
-                                                                                                 void*, void*) {
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE
+    CreateCoreWebView2EnvironmentWithOptions(PCWSTR, PCWSTR, void*, void*) {
     return S_OK;
 }

@@ -1,6 +1,6 @@
-// A tiny program that drives the stand-in runtime the way the checkout does: it loads the DLL by path, asks for
-// an environment, creates a controller on its own window, registers the four handlers, and navigates. Every
-// callback is written to standard output, one line each, for tests/standin/standin_test.py to check.
+// A tiny program that drives the stand-in runtime the way the checkout does: it loads the DLL by path, asks
+// for an environment, creates a controller on its own window, registers the four handlers, and navigates.
+// Every callback is written to standard output, one line each, for tests/standin/standin_test.py to check.
 //
 //   standin_host <dll> [--internal] [--cancel <prefix>]... [--handle-popups] [--keep]
 //                [--step navigate:<address> | string:<document>]... [--press-button] [--post-keys]
@@ -9,6 +9,10 @@
 //
 // The first step runs once the controller is set up, each further one when a navigation completes.
 // --interrupt navigates to <address> from inside the NavigationStarting of the first address with <prefix>.
+
+#include <windows.h>
+
+#include <wrl/client.h>
 
 #include "browser/webview2.h"
 
@@ -45,7 +49,8 @@ auto* webView = new ComPtr<ICoreWebView2>;
 
 std::string narrow(const wchar_t* text) {
     std::string out;
-    for (; text && *text; ++text) out += *text < 128 ? static_cast<char>(*text) : '?';
+    for (; text && *text; ++text)
+        out += *text < 128 ? static_cast<char>(*text) : '?';
     return out;
 }
 
@@ -65,7 +70,8 @@ void say(const std::string& line) {
 std::wstring windowsPath(std::wstring path) {
     if (path.starts_with(L"/")) {
         for (wchar_t& c : path) {
-            if (c == L'/') c = L'\\';
+            if (c == L'/')
+                c = L'\\';
         }
         path.insert(0, L"Z:");
     }
@@ -80,47 +86,51 @@ std::string takeText(LPWSTR text) {
 
 std::string source() {
     LPWSTR text = nullptr;
-    if (!*webView || FAILED((*webView)->get_Source(&text))) return "(failed)";
+    if (!*webView || FAILED((*webView)->get_Source(&text)))
+        return "(failed)";
     return takeText(text);
 }
 
 // One counted handler object per callback; its end is reported, so the stand-in's releases can be checked.
-#define HOST_HANDLER(Interface, A, B)                                                              \
-    class Interface##Impl final : public Interface {                                               \
-    public:                                                                                        \
-        using Fn = HRESULT (*)(A, B);                                                              \
-        Interface##Impl(const char* name, Fn fn) : name_(name), fn_(fn) {}                         \
-        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) noexcept override {    \
-            if (iid == __uuidof(IUnknown) || iid == __uuidof(Interface)) {                         \
-                *object = static_cast<Interface*>(this);                                           \
-                AddRef();                                                                          \
-                return S_OK;                                                                       \
-            }                                                                                      \
-            *object = nullptr;                                                                     \
-            return E_NOINTERFACE;                                                                  \
-        }                                                                                          \
-        ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++refs_; }                     \
-        ULONG STDMETHODCALLTYPE Release() noexcept override {                                      \
-            ULONG refs = --refs_;                                                                  \
-            if (refs == 0) {                                                                       \
-                say(std::string("handler ") + name_ + " destroyed");                               \
-                delete this;                                                                       \
-            }                                                                                      \
-            return refs;                                                                           \
-        }                                                                                          \
-        HRESULT STDMETHODCALLTYPE Invoke(A a, B b) noexcept override { return fn_(a, b); }         \
-                                                                                                   \
-    private:                                                                                       \
-        ULONG refs_ = 1;                                                                           \
-        const char* name_;                                                                         \
-        Fn fn_;                                                                                    \
+#define HOST_HANDLER(Interface, A, B)                                                                        \
+    class Interface##Impl final : public Interface {                                                         \
+      public:                                                                                                \
+        using Fn = HRESULT (*)(A, B);                                                                        \
+        Interface##Impl(const char* name, Fn fn) : name_(name), fn_(fn) {}                                   \
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) noexcept override {              \
+            if (iid == __uuidof(IUnknown) || iid == __uuidof(Interface)) {                                   \
+                *object = static_cast<Interface*>(this);                                                     \
+                AddRef();                                                                                    \
+                return S_OK;                                                                                 \
+            }                                                                                                \
+            *object = nullptr;                                                                               \
+            return E_NOINTERFACE;                                                                            \
+        }                                                                                                    \
+        ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++refs_; }                               \
+        ULONG STDMETHODCALLTYPE Release() noexcept override {                                                \
+            ULONG refs = --refs_;                                                                            \
+            if (refs == 0) {                                                                                 \
+                say(std::string("handler ") + name_ + " destroyed");                                         \
+                delete this;                                                                                 \
+            }                                                                                                \
+            return refs;                                                                                     \
+        }                                                                                                    \
+        HRESULT STDMETHODCALLTYPE Invoke(A a, B b) noexcept override { return fn_(a, b); }                   \
+                                                                                                             \
+      private:                                                                                               \
+        ULONG refs_ = 1;                                                                                     \
+        const char* name_;                                                                                   \
+        Fn fn_;                                                                                              \
     };
 
 HOST_HANDLER(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*)
 HOST_HANDLER(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, HRESULT, ICoreWebView2Controller*)
-HOST_HANDLER(ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*)
-HOST_HANDLER(ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*)
-HOST_HANDLER(ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*)
+HOST_HANDLER(ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+             ICoreWebView2NavigationStartingEventArgs*)
+HOST_HANDLER(ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
+             ICoreWebView2NavigationCompletedEventArgs*)
+HOST_HANDLER(ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+             ICoreWebView2NewWindowRequestedEventArgs*)
 HOST_HANDLER(ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
              ICoreWebView2AcceleratorKeyPressedEventArgs*)
 
@@ -137,7 +147,8 @@ void registerHandler(const char* name, typename Impl::Fn fn, Register registerCa
 }
 
 void runNextStep() {
-    if (nextStep >= options.steps.size()) return;
+    if (nextStep >= options.steps.size())
+        return;
     std::wstring step = options.steps[nextStep++];
     if (step.starts_with(L"navigate:")) {
         HRESULT result = (*webView)->Navigate(step.substr(9).c_str());
@@ -157,10 +168,11 @@ HRESULT onStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* arg
     BOOL user = FALSE, redirected = FALSE;
     args->get_IsUserInitiated(&user);
     args->get_IsRedirected(&redirected);
-    say("starting uri=" + address + " user=" + std::to_string(user) + " redirected=" + std::to_string(redirected) +
-        " source=" + source());
+    say("starting uri=" + address + " user=" + std::to_string(user) +
+        " redirected=" + std::to_string(redirected) + " source=" + source());
     for (const std::wstring& prefix : options.cancelPrefixes) {
-        if (address.starts_with(narrow(prefix.c_str()))) args->put_Cancel(TRUE);
+        if (address.starts_with(narrow(prefix.c_str())))
+            args->put_Cancel(TRUE);
     }
     // A new navigation while this one is under way, without cancelling it.
     if (!options.interruptPrefix.empty() && address.starts_with(narrow(options.interruptPrefix.c_str()))) {
@@ -176,7 +188,8 @@ HRESULT onCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* a
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
     args->get_IsSuccess(&success);
     args->get_WebErrorStatus(&status);
-    say("completed success=" + std::to_string(success) + " status=" + std::to_string(status) + " source=" + source());
+    say("completed success=" + std::to_string(success) + " status=" + std::to_string(status) +
+        " source=" + source());
     if (success && options.pressButton) {
         if (HWND button = FindWindowExW(findView(), nullptr, L"BUTTON", nullptr)) {
             options.pressButton = false;
@@ -202,7 +215,8 @@ HRESULT onNewWindow(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* ar
     LPWSTR uri = nullptr;
     args->get_Uri(&uri);
     say("newwindow uri=" + takeText(uri));
-    if (options.handlePopups) args->put_Handled(TRUE);
+    if (options.handlePopups)
+        args->put_Handled(TRUE);
     return S_OK;
 }
 
@@ -232,13 +246,17 @@ HRESULT onControllerCreated(HRESULT result, ICoreWebView2Controller* created) {
     settings->put_IsWebMessageEnabled(FALSE);
     settings->put_AreDefaultContextMenusEnabled(FALSE);
     registerHandler<ICoreWebView2AcceleratorKeyPressedEventHandlerImpl>(
-        "AcceleratorKeyPressed", onKey, [](auto* h, auto* t) { return (*controller)->add_AcceleratorKeyPressed(h, t); });
+        "AcceleratorKeyPressed", onKey,
+        [](auto* h, auto* t) { return (*controller)->add_AcceleratorKeyPressed(h, t); });
     registerHandler<ICoreWebView2NavigationStartingEventHandlerImpl>(
-        "NavigationStarting", onStarting, [](auto* h, auto* t) { return (*webView)->add_NavigationStarting(h, t); });
+        "NavigationStarting", onStarting,
+        [](auto* h, auto* t) { return (*webView)->add_NavigationStarting(h, t); });
     registerHandler<ICoreWebView2NewWindowRequestedEventHandlerImpl>(
-        "NewWindowRequested", onNewWindow, [](auto* h, auto* t) { return (*webView)->add_NewWindowRequested(h, t); });
+        "NewWindowRequested", onNewWindow,
+        [](auto* h, auto* t) { return (*webView)->add_NewWindowRequested(h, t); });
     registerHandler<ICoreWebView2NavigationCompletedEventHandlerImpl>(
-        "NavigationCompleted", onCompleted, [](auto* h, auto* t) { return (*webView)->add_NavigationCompleted(h, t); });
+        "NavigationCompleted", onCompleted,
+        [](auto* h, auto* t) { return (*webView)->add_NavigationCompleted(h, t); });
     say("source=" + source());
     runNextStep();
     return S_OK;
@@ -251,35 +269,47 @@ HRESULT onEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environme
         return S_OK;
     }
     auto* handler = new ICoreWebView2CreateCoreWebView2ControllerCompletedHandlerImpl("ControllerCompleted",
-                                                                                       onControllerCreated);
+                                                                                      onControllerCreated);
     HRESULT created = environment->CreateCoreWebView2Controller(hostWindow, handler);
     handler->Release();
     say("create controller returned hr=" + hex(created));
-    if (FAILED(created)) PostQuitMessage(0);
+    if (FAILED(created))
+        PostQuitMessage(0);
     return S_OK;
 }
 
 bool parseArguments(int argc, wchar_t** argv) {
-    if (argc < 2) return false;
+    if (argc < 2)
+        return false;
     options.dll = windowsPath(argv[1]);
     for (int i = 2; i < argc; ++i) {
         std::wstring name = argv[i];
         bool hasValue = i + 1 < argc;
-        if (name == L"--internal") options.internal = true;
-        else if (name == L"--handle-popups") options.handlePopups = true;
-        else if (name == L"--keep") options.keep = true;
-        else if (name == L"--press-button") options.pressButton = true;
-        else if (name == L"--post-keys") options.postKeys = true;
-        else if (name == L"--cancel" && hasValue) options.cancelPrefixes.push_back(argv[++i]);
+        if (name == L"--internal")
+            options.internal = true;
+        else if (name == L"--handle-popups")
+            options.handlePopups = true;
+        else if (name == L"--keep")
+            options.keep = true;
+        else if (name == L"--press-button")
+            options.pressButton = true;
+        else if (name == L"--post-keys")
+            options.postKeys = true;
+        else if (name == L"--cancel" && hasValue)
+            options.cancelPrefixes.push_back(argv[++i]);
         else if (name == L"--interrupt" && i + 2 < argc) {
             options.interruptPrefix = argv[++i];
             options.interruptAddress = argv[++i];
-        }
-        else if (name == L"--profile" && hasValue) options.profile = windowsPath(argv[++i]);
-        else if (name == L"--step" && hasValue) options.steps.push_back(argv[++i]);
-        else if (name == L"--until" && hasValue) options.until = narrow(argv[++i]);
-        else if (name == L"--count" && hasValue) options.count = _wtoi(argv[++i]);
-        else return false;
+        } else if (name == L"--profile" && hasValue)
+            options.profile = windowsPath(argv[++i]);
+        else if (name == L"--step" && hasValue)
+            options.steps.push_back(argv[++i]);
+        else if (name == L"--until" && hasValue)
+            options.until = narrow(argv[++i]);
+        else if (name == L"--count" && hasValue)
+            options.count = _wtoi(argv[++i]);
+        else
+            return false;
     }
     return true;
 }
@@ -305,8 +335,9 @@ int wmain(int argc, wchar_t** argv) {
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"StandinTestHost";
     RegisterClassW(&windowClass);
-    hostWindow = CreateWindowExW(0, L"StandinTestHost", L"Stand-in test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                                 0, 500, 400, nullptr, nullptr, windowClass.hInstance, nullptr);
+    hostWindow =
+        CreateWindowExW(0, L"StandinTestHost", L"Stand-in test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                        500, 400, nullptr, nullptr, windowClass.hInstance, nullptr);
     // A broken stand-in must not hang the suite: the host ends itself if the awaited line never comes.
     SetTimer(hostWindow, 1, 20000, nullptr);
 
@@ -316,7 +347,7 @@ int wmain(int argc, wchar_t** argv) {
         return 4;
     }
     auto* handler = new ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerImpl("EnvironmentCompleted",
-                                                                                        onEnvironmentCreated);
+                                                                                       onEnvironmentCreated);
     HRESULT result;
     if (options.internal) {
         auto create = reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternalFn>(

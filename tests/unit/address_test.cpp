@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "policy/address.h"
-#include "report/status.h"
+#include "report/text_encoding.h"
 
 namespace {
 
@@ -14,6 +14,7 @@ struct SplitCase {
 };
 
 TEST(SplitAddress, Table) {
+    // clang-format off
     const SplitCase cases[] = {
         {"plain checkout page", L"https://checkout.stripe.com/c/pay/cs_1", true, L"checkout.stripe.com", L"/c/pay/cs_1"},
         {"no path", L"https://quillmoor.com", true, L"quillmoor.com", L""},
@@ -47,6 +48,7 @@ TEST(SplitAddress, Table) {
         {"NUL", std::wstring(L"https://evil.example\0.stripe.com/", 33), false,
          std::wstring(L"evil.example\0.stripe.com", 24), L"/"},
     };
+    // clang-format on
     for (const SplitCase& c : cases) {
         SCOPED_TRACE(c.name);
         AddressParts parts{L"stale", L"stale"};
@@ -57,7 +59,8 @@ TEST(SplitAddress, Table) {
 }
 
 TEST(SplitAddress, SuccessfulHostNeverHoldsSeparatorsOrCapitals) {
-    const std::wstring addresses[] = {L"https://A:B@C/", L"https://X.Y:Z/q", L"https://a#b@c", L"https://Q?@"};
+    const std::wstring addresses[] = {L"https://A:B@C/", L"https://X.Y:Z/q", L"https://a#b@c",
+                                      L"https://Q?@"};
     for (const std::wstring& address : addresses) {
         SCOPED_TRACE(::testing::PrintToString(toUtf8(address)));
         AddressParts parts;
@@ -76,6 +79,7 @@ struct HostCase {
 };
 
 TEST(HostClasses, Table) {
+    // clang-format off
     const HostCase cases[] = {
         {"store apex", L"quillmoor.com", true, true},
         {"store www", L"www.quillmoor.com", true, true},
@@ -93,6 +97,7 @@ TEST(HostClasses, Table) {
         {"empty", L"", false, false},
         {"capitals are not lowered here", L"Stripe.com", false, false},
     };
+    // clang-format on
     for (const HostCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(isStoreHost(c.host), c.store);
@@ -108,6 +113,7 @@ struct CompletionCase {
 };
 
 TEST(CompletionAddress, Table) {
+    // clang-format off
     const CompletionCase cases[] = {
         {"thanks", L"quillmoor.com", L"/thanks", true},
         {"thanks on www", L"www.quillmoor.com", L"/thanks", true},
@@ -130,6 +136,7 @@ TEST(CompletionAddress, Table) {
         {"on store subdomain", L"pay.quillmoor.com", L"/thanks", false},
         {"nested under another path", L"quillmoor.com", L"/x/thanks", false},
     };
+    // clang-format on
     for (const CompletionCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(isCompletionAddress(c.host, c.path), c.completion);

@@ -1,7 +1,7 @@
 #include "tests/unit/fake_platform.h"
 
-#include "launch/checkout_state.h"
 #include "policy/navigation.h"
+#include "state/checkout_state.h"
 
 void fake::reset() {
     statusLines.clear();

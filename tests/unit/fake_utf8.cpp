@@ -1,5 +1,5 @@
 // Linux has 32-bit wchar_t; the tests only need the UTF-8 of whole code points here.
-#include "report/status.h"
+#include "report/text_encoding.h"
 
 std::string toUtf8(std::wstring_view text) {
     std::string out;

@@ -17,13 +17,14 @@ LaunchOptions withParent(double left, double top, double width, double height) {
 TEST(ScaledLength, RoundsHalfUp) {
     EXPECT_EQ(scaledLength(44, 1.0), 44);
     EXPECT_EQ(scaledLength(44, 1.25), 55);
-    EXPECT_EQ(scaledLength(13, 1.5), 20); // 19.5 rounds up
+    EXPECT_EQ(scaledLength(13, 1.5), 20);  // 19.5 rounds up
     EXPECT_EQ(scaledLength(18, 1.25), 23); // 22.5 rounds up
     EXPECT_EQ(scaledLength(610, 1.25), 763);
 }
 
 TEST(HostClientSize, Table) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    // clang-format off
     const struct {
         const char* name;
         LaunchOptions options;
@@ -42,6 +43,7 @@ TEST(HostClientSize, Table) {
         {"parent NaN height", withParent(0, 0, 800, nan), 1.0, {560, 520}},
         {"parent infinite height", withParent(0, 0, 800, INFINITY), 1.0, {560, 900}},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(hostClientSize(row.options, row.scale), row.size);
@@ -52,6 +54,7 @@ TEST(PlaceOuterRect, Table) {
     const PixelSize screen{1920, 1080};
     const ScreenEdges whole{0, 0, 1920, 1080};
     const ScreenEdges withTaskbar{0, 0, 1920, 1040};
+    // clang-format off
     const struct {
         const char* name;
         LaunchOptions options;
@@ -71,6 +74,7 @@ TEST(PlaceOuterRect, Table) {
          {100, 50, 566, 639}},
         {"parent at the limits", withParent(1e300, -1e300, 1e300, 1e300), {566, 639}, whole, {1354, 0, 566, 639}},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(placeOuterRect(row.options, row.outer, screen, row.work), row.rect);
@@ -78,6 +82,7 @@ TEST(PlaceOuterRect, Table) {
 }
 
 TEST(LayoutFooter, WorkedExamples) {
+    // clang-format off
     const struct {
         const char* name;
         PixelSize client;
@@ -90,6 +95,7 @@ TEST(LayoutFooter, WorkedExamples) {
         {"scale 2.0", {1120, 1520}, 2.0, {{0, 0, 1120, 1432}, {928, 1448, 160, 56}, {32, 1458, 600, 36}}},
         {"client cut by the system", {840, 1049}, 1.5, {{0, 0, 840, 983}, {696, 995, 120, 42}, {24, 1003, 450, 27}}},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         FooterLayout got = layoutFooter(row.client, row.scale, 44);

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "launch/checkout_state.h"
 #include "policy/navigation.h"
+#include "state/checkout_state.h"
 #include "tests/unit/fake_platform.h"
 
 namespace {
@@ -72,6 +72,7 @@ void runRows(const std::vector<Row>& rows) {
 }
 
 TEST(DecideNavigation, AddressesBeforeTheSplit) {
+    // clang-format off
     runRows({
         {.name = "about:blank", .address = L"about:blank"},
         {.name = "about:blank while loading page pending", .loadingPagePending = true, .address = L"about:blank"},
@@ -102,9 +103,11 @@ TEST(DecideNavigation, AddressesBeforeTheSplit) {
          .address = L"http://acs.bank.example/", .isRedirected = true, .outcome = Outcome::refuse,
          .lines = {"BLOCKED scheme"}, .excursionAfter = true},
     });
+    // clang-format on
 }
 
 TEST(DecideNavigation, CompletionEndsTheProcessWhateverTheFlags) {
+    // clang-format off
     runRows({
         {.name = "thanks", .address = L"https://quillmoor.com/thanks?session=1", .outcome = Outcome::complete,
          .lines = {"COMPLETED"}},
@@ -119,9 +122,11 @@ TEST(DecideNavigation, CompletionEndsTheProcessWhateverTheFlags) {
          .lines = {"COMPLETED"}},
         {.name = "completion path on provider is just allowed", .address = L"https://checkout.stripe.com/thanks"},
     });
+    // clang-format on
 }
 
 TEST(DecideNavigation, CancelHint) {
+    // clang-format off
     runRows({
         {.name = "first store page after off-store start", .startIsOffStore = true,
          .address = L"https://quillmoor.com/cart", .lines = {"CANCELHINT"}, .cancelHintAfter = true},
@@ -135,9 +140,11 @@ TEST(DecideNavigation, CancelHint) {
          .address = L"https://quillmoor.com/cart", .lines = {"CANCELHINT"}, .excursionAfter = true,
          .cancelHintAfter = true},
     });
+    // clang-format on
 }
 
 TEST(DecideNavigation, AllowedHostsPassAndLeaveTheExcursionAlone) {
+    // clang-format off
     runRows({
         {.name = "checkout by click", .address = std::wstring(checkoutPage)},
         {.name = "provider subdomain", .address = L"https://js.stripe.com/v3"},
@@ -145,9 +152,11 @@ TEST(DecideNavigation, AllowedHostsPassAndLeaveTheExcursionAlone) {
          .address = L"https://checkout.stripe.com/back", .excursionAfter = true},
         {.name = "no page shown needed", .shownPage = std::nullopt, .address = L"https://stripe.com/"},
     });
+    // clang-format on
 }
 
 TEST(DecideNavigation, ExcursionRule) {
+    // clang-format off
     runRows({
         {.name = "click from checkout to bank refused", .address = std::wstring(bankPage), .isUserInitiated = true,
          .outcome = Outcome::refuse, .lines = {"BLOCKED acs.bank.example"}, .asksShownPage = true},
@@ -188,9 +197,11 @@ TEST(DecideNavigation, ExcursionRule) {
         {.name = "store subdomain is not allowed", .address = L"https://pay.quillmoor.com/thanks",
          .outcome = Outcome::refuse, .lines = {"BLOCKED pay.quillmoor.com"}, .asksShownPage = true},
     });
+    // clang-format on
 }
 
 TEST(EndExcursion, OnlyALoadOnAnAllowedHostEndsIt) {
+    // clang-format off
     const struct {
         const char* name;
         std::wstring source;
@@ -203,6 +214,7 @@ TEST(EndExcursion, OnlyALoadOnAnAllowedHostEndsIt) {
         {"empty", L"", true},
         {"user info", L"https://u@stripe.com/", true},
     };
+    // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         fake::reset();

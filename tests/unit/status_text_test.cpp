@@ -7,6 +7,7 @@
 namespace {
 
 TEST(FailureClass, EveryStatusTheRuntimeDefines) {
+    // clang-format off
     const struct {
         std::int32_t status;
         const char* cls;
@@ -16,6 +17,7 @@ TEST(FailureClass, EveryStatusTheRuntimeDefines) {
         {12, "unknown"}, {13, "dns"},    {15, "unknown"}, {16, "unknown"}, {17, "unknown"}, {18, "unknown"},
         {-1, "unknown"}, {99, "unknown"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         EXPECT_EQ(failureClass(c.status), c.cls);

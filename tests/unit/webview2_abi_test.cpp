@@ -19,10 +19,10 @@ template <typename Method> std::ptrdiff_t slotOf(Method method) {
     return (raw[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
 }
 
-#define EXPECT_SLOT(Interface, Method, slot)                                                                  \
-    do {                                                                                                      \
-        SCOPED_TRACE(#Interface "::" #Method);                                                                \
-        EXPECT_EQ(slotOf(&Interface::Method), slot);                                                          \
+#define EXPECT_SLOT(Interface, Method, slot)                                                                 \
+    do {                                                                                                     \
+        SCOPED_TRACE(#Interface "::" #Method);                                                               \
+        EXPECT_EQ(slotOf(&Interface::Method), slot);                                                         \
     } while (0)
 
 TEST(WebView2Abi, EveryCalledMethodSitsInItsSlot) {

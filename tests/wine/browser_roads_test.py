@@ -55,7 +55,8 @@ SETUP_CALLS = [
     r"call Environment\.CreateCoreWebView2Controller hwnd=0x0*[1-9A-F][0-9A-F]*",
     r"call Controller\.get_CoreWebView2",
     r"call Controller\.put_ZoomFactor zoom=0\.7",
-    r"call Controller\.put_Bounds .*",
+    # The client area at 96 DPI less the footer bar: 560 x (760 - 44).
+    r"call Controller\.put_Bounds left=0 top=0 right=560 bottom=716",
     r"call WebView\.get_Settings",
     r"call Settings\.put_AreHostObjectsAllowed value=0",
     r"call Settings\.put_IsWebMessageEnabled value=0",

@@ -3,7 +3,7 @@
 #include <climits>
 #include <vector>
 
-#include "launch/launch_options.h"
+#include "launch/command_line.h"
 
 namespace {
 
@@ -19,6 +19,7 @@ struct Row {
 
 // The Windows C runtime does the scanning in the product, so this table runs natively and under Wine.
 TEST(ParseLaunchOptions, Table) {
+    // clang-format off
     const Row rows[] = {
         {.name = "no arguments"},
         {.name = "title", .args = {L"--title", L"Pay Quillmoor"}, .title = L"Pay Quillmoor"},
@@ -61,6 +62,7 @@ TEST(ParseLaunchOptions, Table) {
         {.name = "stray after a pair", .args = {L"--title", L"x", L"extra"}, .ok = false},
         {.name = "empty name", .args = {L"", L"x"}, .ok = false},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<const wchar_t*> argv{L"quillmoor-checkout.exe"};

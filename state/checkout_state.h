@@ -6,18 +6,11 @@
 // terminal outcome ends the process without tearing anything down. Plain functions read and write it;
 // nothing here needs a lock, an owner object or a destructor.
 //
-// The record is portable so the policy code and its tests can build without Windows; the platform
-// objects appear only as pointers to their declared types.
+// The record is portable, so the policy code and its tests build without Windows. Platform objects (the
+// windows, the browser's controller and view) are not here: each stays with the platform code that owns it.
 
 #include <cstdint>
 #include <string>
-#include <string_view>
-
-#include "browser/loading_page.h"
-
-struct ICoreWebView2Controller;
-struct ICoreWebView2;
-struct HWND__; // the type windows.h calls HWND
 
 struct CheckoutState {
     // Horizontal DPI / 96, measured once at start-up; display changes later in the run are not followed.
@@ -28,15 +21,8 @@ struct CheckoutState {
     bool startIsOffStore = true;
     // The loading page is up and the start address not yet opened; cleared by the first completion.
     bool loadingPagePending = true;
+    // Stored once the view exists, opened once the loading page has finished.
     std::wstring startAddress;
-    std::wstring_view loadingPageHtml = ::loadingPageHtml();
-    // One counted reference each, taken when the controller arrives and dropped only when the entry
-    // returns normally.
-    ICoreWebView2Controller* controller = nullptr;
-    ICoreWebView2* webView = nullptr;
-    HWND__* hostWindow = nullptr;
-    HWND__* closeButton = nullptr;
-    HWND__* footerLabel = nullptr;
     // The view has left the allowed hosts by a redirect or script and not yet loaded a page back on them.
     bool excursionActive = false;
     bool cancelHintSent = false;

@@ -1,13 +1,13 @@
 #pragma once
 // The base of the checkout's WebView2 callbacks: a heap object implementing exactly one handler interface,
-// whose Invoke forwards to a plain function. It lives as long as someone holds a reference: it starts with the
-// creator's one, which the creator drops right after handing the object to the platform, so from then on the
-// platform alone keeps it alive. Every call arrives on the UI thread, so the count needs no atomics.
+// whose Invoke forwards to a plain function. It lives as long as someone holds a reference: it starts with
+// the creator's one, which the creator drops right after handing the object to the platform, so from then on
+// the platform alone keeps it alive. Every call arrives on the UI thread, so the count needs no atomics.
 
 #include "browser/webview2.h"
 
 template <typename Interface, typename Derived> class ComHandler : public Interface {
-public:
+  public:
     ComHandler(const ComHandler&) = delete;
     ComHandler& operator=(const ComHandler&) = delete;
 
@@ -32,12 +32,12 @@ public:
         return left;
     }
 
-protected:
+  protected:
     ComHandler() = default;
     // Not virtual: that would add a slot to the interface's vtable. Release deletes through Derived.
     ~ComHandler() = default;
 
-private:
+  private:
     ULONG references = 1;
 };
 
@@ -45,7 +45,9 @@ private:
 template <typename Interface, typename First, typename Second, HRESULT (*handle)(First, Second)>
 class ForwardingHandler final
     : public ComHandler<Interface, ForwardingHandler<Interface, First, Second, handle>> {
-public:
+  public:
     ForwardingHandler() = default;
-    HRESULT STDMETHODCALLTYPE Invoke(First first, Second second) noexcept override { return handle(first, second); }
+    HRESULT STDMETHODCALLTYPE Invoke(First first, Second second) noexcept override {
+        return handle(first, second);
+    }
 };

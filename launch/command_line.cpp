@@ -1,4 +1,4 @@
-#include "launch/launch_options.h"
+#include "launch/command_line.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #pragma once
-// The command line a parent application passes: name-value pairs, nothing else.
+// What a parent application asked for on the command line, as the window reads it.
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,3 @@ struct LaunchOptions {
     ParentRect parentRect;
     std::int32_t autoCloseMs = -1; // only a value above 0 arms the timer
 };
-
-// `argv[0]` is the program and is skipped. False for a name that is not an option, or an option with no
-// value after it; the caller then ends with the bad-launch code and writes nothing.
-bool parseLaunchOptions(int argc, const wchar_t* const* argv, LaunchOptions& options);

@@ -1,11 +1,12 @@
 #pragma once
 // The four events the browser view reports to the checkout, registered once the controller exists. Each is
-// the Invoke of a handler object that owns nothing; each acts on checkoutState.webView, never on its sender,
-// and returns S_OK whenever it returns (the terminal outcomes end the process inside it).
+// the Invoke of a handler object that owns nothing; each acts on the checkout's own web view, never on its
+// sender, and returns S_OK whenever it returns (the terminal outcomes end the process inside it).
 
 #include "browser/webview2.h"
 
 HRESULT onNavigationStarting(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args);
 HRESULT onNavigationCompleted(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args);
 HRESULT onNewWindowRequested(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args);
-HRESULT onAcceleratorKeyPressed(ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+HRESULT onAcceleratorKeyPressed(ICoreWebView2Controller* sender,
+                                ICoreWebView2AcceleratorKeyPressedEventArgs* args);

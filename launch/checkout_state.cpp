@@ -1,3 +1,0 @@
-#include "launch/checkout_state.h"
-
-CheckoutState checkoutState;

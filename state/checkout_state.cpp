@@ -1,0 +1,3 @@
+#include "state/checkout_state.h"
+
+CheckoutState checkoutState;
