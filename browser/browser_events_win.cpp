@@ -15,6 +15,7 @@
 
 namespace {
 
+constexpr std::wstring_view blankPage = L"about:blank";
 constexpr std::int32_t operationCanceled = COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
 constexpr UINT escapeKey = VK_ESCAPE;
 
@@ -110,6 +111,10 @@ HRESULT onNewWindowRequested(ICoreWebView2*, ICoreWebView2NewWindowRequestedEven
     // No new window is ever handed back, so the platform opens none, whatever the decision says.
     args->put_Handled(TRUE);
 
+    // A pop-up opened blank (window.open() with no address) is filled in by its opener's script, which has
+    // no window to fill here: opening the blank page in the view would only replace the checkout with it.
+    if (address == blankPage)
+        return S_OK;
     NavigationRequest request;
     request.address = address;
     if (decideNavigation(request))

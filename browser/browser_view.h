@@ -4,7 +4,8 @@
 #include <string_view>
 
 // Asks the runtime for an environment; the controller and the view follow from the message loop. False when
-// the request was refused at once, after "NORUNTIME" has been written.
+// the user has no folder for the profile or the request was refused at once, after "NORUNTIME" has been
+// written.
 bool startBrowserView(std::wstring_view startAddress);
 
 // Drops the references the checkout holds on the controller and the web view.

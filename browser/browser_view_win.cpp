@@ -11,6 +11,7 @@
 #include "browser/browser_view_win.h"
 #include "browser/com_handler_win.h"
 #include "browser/loading_page.h"
+#include "browser/profile_folder.h"
 #include "browser/runtime_loader_win.h"
 #include "report/status.h"
 #include "state/checkout_state.h"
@@ -20,8 +21,6 @@ BrowserViewHandles browserView;
 
 namespace {
 
-constexpr DWORD profileRootUnits = 260;
-constexpr wchar_t profileFolderTail[] = L"\\Quillmoor\\checkout-profile";
 constexpr double viewZoom = 0.7;
 
 HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode,
@@ -61,25 +60,17 @@ using NavigationCompletedHandler =
     ForwardingHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
                       ICoreWebView2NavigationCompletedEventArgs*, onNavigationCompleted>;
 
-// The profile lives under the user's local application data and is used again on every run. Without
-// LOCALAPPDATA the path starts at the root of the current drive; the runtime still gets a usable folder.
-std::wstring profileFolder() {
-    wchar_t root[profileRootUnits] = {};
-    GetEnvironmentVariableW(L"LOCALAPPDATA", root, profileRootUnits);
-    // A value that does not fit is not copied; should a platform copy part of it, it still ends here.
-    root[profileRootUnits - 1] = L'\0';
-    std::wstring folder(root);
-    folder += profileFolderTail;
-    return folder;
-}
-
 HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode,
                              ICoreWebView2Environment* environment) {
     if (FAILED(errorCode) || environment == nullptr)
         reportAndExit(ExitCode::noRuntime, status::noRuntime);
     auto* handler = new ControllerCreatedHandler(startAddress);
-    environment->CreateCoreWebView2Controller(static_cast<HWND>(hostWindowHandle()), handler);
+    HRESULT result =
+        environment->CreateCoreWebView2Controller(static_cast<HWND>(hostWindowHandle()), handler);
     handler->Release();
+    // Refused at once, its completion never comes: the window would wait empty for a view that cannot come.
+    if (FAILED(result))
+        reportAndExit(ExitCode::noRuntime, status::noRuntime);
     return S_OK;
 }
 
@@ -161,6 +152,10 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
 
 bool startBrowserView(std::wstring_view startAddress) {
     std::wstring profile = profileFolder();
+    if (profile.empty()) {
+        writeStatusLine(status::noRuntime);
+        return false;
+    }
     auto* handler = new EnvironmentCreatedHandler(std::wstring(startAddress));
     HRESULT result = createWebViewEnvironment(nullptr, profile.c_str(), nullptr, handler);
     handler->Release();

@@ -23,7 +23,9 @@ std::int32_t scaledLength(double logical, double scale) { return truncateToPixel
 PixelSize hostClientSize(const LaunchOptions& options, double scale) {
     PixelSize size{scaledLength(560, scale), scaledLength(760, scale)};
     if (options.hasParentRect) {
-        double height = options.parentRect.height - 90.0;
+        // The parent's numbers are screen pixels, as a DPI-aware parent reads them; the clamp is on logical
+        // ones.
+        double height = options.parentRect.height / scale - 90.0;
         if (!(height >= 520.0)) // NaN lands on the smallest height too
             height = 520.0;
         if (height > 900.0)

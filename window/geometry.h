@@ -31,7 +31,8 @@ struct ScreenEdges {
 // A logical length in pixels: the integer part of length * scale + 0.5, in double precision.
 std::int32_t scaledLength(double logical, double scale);
 
-// The client area: 560 wide; 760 high, or with a parent the parent's height less 90 kept within 520..900.
+// The client area: 560 wide; 760 high, or with a parent the parent's height (screen pixels, so divided by the
+// scale first) less 90, kept within 520..900.
 PixelSize hostClientSize(const LaunchOptions& options, double scale);
 
 // Where the outer window of size `outer` goes: centred on the parent (whose numbers are screen pixels) or on

@@ -38,8 +38,15 @@ TEST(HostClientSize, Table) {
         {"parent 700", withParent(0, 0, 800, 700), 1.0, {560, 610}},
         {"parent 500 raised", withParent(0, 0, 800, 500), 1.0, {560, 520}},
         {"parent 1200 lowered", withParent(0, 0, 800, 1200), 1.0, {560, 900}},
-        {"parent 700.9 truncated before scaling", withParent(0, 0, 800, 700.9), 1.25, {700, 763}},
-        {"parent 1200 at 2.0", withParent(0, 0, 800, 1200), 2.0, {1120, 1800}},
+        {"parent 700.9 truncated before scaling", withParent(0, 0, 800, 700.9), 1.0, {560, 610}},
+        // The parent's height is in screen pixels: never a client area taller than the parent at any scale.
+        {"parent 1000 px at 1.25", withParent(0, 0, 800, 1000), 1.25, {700, 888}},
+        {"parent 1001 px at 1.25 truncated after dividing", withParent(0, 0, 800, 1001), 1.25, {700, 888}},
+        {"parent 800 px at 1.5 raised", withParent(0, 0, 800, 800), 1.5, {840, 780}},
+        {"parent 1200 px at 1.5", withParent(0, 0, 800, 1200), 1.5, {840, 1065}},
+        {"parent 2400 px at 1.5 lowered", withParent(0, 0, 800, 2400), 1.5, {840, 1350}},
+        {"parent 1200 px at 2.0 raised", withParent(0, 0, 800, 1200), 2.0, {1120, 1040}},
+        {"parent 1400 px at 2.0", withParent(0, 0, 800, 1400), 2.0, {1120, 1220}},
         {"parent NaN height", withParent(0, 0, 800, nan), 1.0, {560, 520}},
         {"parent infinite height", withParent(0, 0, 800, INFINITY), 1.0, {560, 900}},
     };

@@ -133,10 +133,13 @@ ROWS = [
                                                             "NavigationCompletedHandler")]),
     dict(name="READY once, after the loading page was asked for, before any navigation event",
          scenario="paid_checkout.scn", into_trace=True),
-    dict(name="without LOCALAPPDATA the profile is \\Quillmoor\\checkout-profile and start-up proceeds",
+    # Never a folder at the drive's root, where every user could read the provider's cookies.
+    dict(name="without LOCALAPPDATA the profile is in the user's known local application data folder",
          scenario="paid_checkout.scn", no_appdata=True, lines=PAID, code=10,
          checks=[check_trace_has(r"call Loader\.CreateCoreWebView2EnvironmentWithOptions browserFolder=\(null\) "
-                                 r"userDataFolder=" + BACKSLASH + "Quillmoor" + BACKSLASH + "checkout-profile .*")]),
+                                 r"userDataFolder=C:" + BACKSLASH + r"users" + BACKSLASH + r"[^\s\\]+" + BACKSLASH +
+                                 r"AppData" + BACKSLASH + r"Local" + BACKSLASH + "Quillmoor" + BACKSLASH +
+                                 "checkout-profile .*")]),
     dict(name="environment refused at once: NORUNTIME alone, 14", inline="environment refuse 0x80070002\n",
          lines=[b"NORUNTIME"], code=14),
     dict(name="environment completes with a failure", inline="environment fail 0x80004005\n",
@@ -146,6 +149,8 @@ ROWS = [
     dict(name="controller completes with a failure", inline="controller fail 0x80070005\n",
          lines=[b"NORUNTIME"], code=14, checks=[check_trace_lacks(r"call WebView\..*")]),
     dict(name="controller completes without an object", inline="controller null\n",
+         lines=[b"NORUNTIME"], code=14, checks=[check_trace_lacks(r"call Controller\..*")]),
+    dict(name="controller refused at once: NORUNTIME, 14", inline="controller refuse 0x80004005\n",
          lines=[b"NORUNTIME"], code=14, checks=[check_trace_lacks(r"call Controller\..*")]),
     # The controller request's own result is not examined: refused, its completion never comes, and the
     # window, shown all along, still closes: "CLOSED" and no "READY".
@@ -206,9 +211,10 @@ ROWS = [
     dict(name="pop-up to an address that does not split: no POPUP, BLOCKED scheme, no window",
          popup="http://quillmoor.com/", lines=[b"READY", b"LOADED", b"BLOCKED scheme", b"CLOSED"], code=0,
          checks=[check_trace_lacks(r"event WindowOpened .*")]),
-    dict(name="pop-up to about:blank opens it in the view", popup="about:blank",
-         lines=[b"READY", b"LOADED", b"COMPLETED"], code=10,
-         checks=[check_trace_has(r"call WebView\.Navigate uri=about:blank")]),
+    # window.open() with no address asks for about:blank: the checkout page stays, with what was typed in it.
+    dict(name="pop-up to about:blank: handled, no window, the view stays", popup="about:blank",
+         lines=[b"READY", b"LOADED", b"CLOSED"], code=0,
+         checks=[check_trace_lacks(r"call WebView\.Navigate uri=about:blank", r"event WindowOpened .*")]),
 ]
 
 

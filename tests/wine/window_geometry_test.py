@@ -29,7 +29,7 @@ def expected_window(parent, scale, m):
     if parent is None:
         height = R(760, scale)
     else:
-        h = min(max(parent[3] - 90.0, 520.0), 900.0)
+        h = min(max(parent[3] / scale - 90.0, 520.0), 900.0)
         height = R(int(h), scale)
     frame = m["frame"]
     W = width + frame[2] - frame[0]
@@ -109,6 +109,7 @@ PARENTS = [
     ("parent 500 high (smallest)", [300.0, 200.0, 800.0, 500.0]),
     ("parent 1200 high (largest)", [0.0, 0.0, 1600.0, 1200.0]),
     ("parent 700.9 high truncated", [200.0, 100.0, 900.0, 700.9]),
+    ("parent 1000 high", [100.0, 0.0, 1200.0, 1000.0]),
     ("centre right of the work area", [1700.0, 300.0, 800.0, 600.0]),
     ("negative coordinates", [-900.0, -400.0, 600.0, 700.0]),
 ]
@@ -157,6 +158,10 @@ def run_row(row):
         complaints.append(f"window {window['rect']}, expected {given} (asked for {asked})")
     if window["client"] != [0, 0, *client]:
         complaints.append(f"client {window['client']}, expected {[0, 0, *client]}")
+    # The parent's rectangle is in screen pixels: unless the smallest height is forced on it, the checkout is
+    # shorter than its parent at every scale.
+    if parent is not None and parent[3] / scale - 90.0 >= 520.0 and window["client"][3] >= parent[3]:
+        complaints.append(f"client height {window['client'][3]} not below the parent's {parent[3]:g}")
     style = window["style"] & ~(WS_VISIBLE | WS_CLIPSIBLINGS)
     if style != WS_CAPTION | WS_SYSMENU or not window["style"] & WS_VISIBLE:
         complaints.append(f"style {window['style']:#x}")
