@@ -2,7 +2,8 @@
 
 namespace standin {
 
-// Both lists live until the process is gone: the end-of-process report runs after static destructors may have.
+// Both lists live until the process is gone: the end-of-process report runs after static destructors may
+// have.
 std::vector<LiveObject*>& liveObjects() {
     static auto* list = new std::vector<LiveObject*>;
     return *list;

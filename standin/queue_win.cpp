@@ -26,7 +26,8 @@ Queue& queue() {
 // One posted message per queued item, so items run in the order they were posted.
 void onRunWork() {
     Queue& q = queue();
-    if (q.work.empty()) return;
+    if (q.work.empty())
+        return;
     std::function<void()> item = std::move(q.work.front());
     q.work.pop_front();
     item();
@@ -36,7 +37,8 @@ void onTimer(HWND window, UINT_PTR id) {
     KillTimer(window, id);
     Queue& q = queue();
     auto found = q.timers.find(id);
-    if (found == q.timers.end()) return;
+    if (found == q.timers.end())
+        return;
     std::function<void()> item = std::move(found->second);
     q.timers.erase(found);
     item();
@@ -44,8 +46,12 @@ void onTimer(HWND window, UINT_PTR id) {
 
 LRESULT CALLBACK queueWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case runWorkMessage: onRunWork(); return 0;
-    case WM_TIMER: onTimer(window, wParam); return 0;
+    case runWorkMessage:
+        onRunWork();
+        return 0;
+    case WM_TIMER:
+        onTimer(window, wParam);
+        return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -54,7 +60,8 @@ LRESULT CALLBACK queueWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 bool ensureQueue() {
     Queue& q = queue();
-    if (q.window) return true;
+    if (q.window)
+        return true;
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = queueWindowProc;
     windowClass.hInstance = standinModule;

@@ -1,8 +1,8 @@
 #pragma once
-// Delivery the way WebView2 does it: later, on the UI thread, from the program's own message loop. Work goes to
-// a hidden message-only window created on the thread that first asked for an environment.
+// Delivery the way WebView2 does it: later, on the UI thread, from the program's own message loop. Work goes
+// to a hidden message-only window created on the thread that first asked for an environment.
 
-#include "browser/webview2.h"
+#include <windows.h>
 
 #include <cstdint>
 #include <functional>

@@ -10,10 +10,12 @@ bool AddressPattern::matches(std::string_view address) const {
 
 WebRule Scenario::ruleFor(std::string_view address) const {
     for (const WebRule& rule : web) {
-        if (rule.pattern.matches(address)) return rule;
+        if (rule.pattern.matches(address))
+            return rule;
     }
     // The loading document and the blank page never touch the network.
-    if (address == "about:blank" || address.starts_with("data:")) return WebRule{};
+    if (address == "about:blank" || address.starts_with("data:"))
+        return WebRule{};
     return fallback;
 }
 
@@ -23,16 +25,20 @@ std::vector<std::string_view> splitWords(std::string_view line) {
     std::vector<std::string_view> words;
     size_t at = 0;
     while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
         size_t end = at;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t') ++end;
-        if (end > at) words.push_back(line.substr(at, end - at));
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t')
+            ++end;
+        if (end > at)
+            words.push_back(line.substr(at, end - at));
         at = end;
     }
     return words;
 }
 
-// Decimal with an optional '-', or hexadecimal after "0x" (read as the 32 bits it spells, so 0x80070002 works).
+// Decimal with an optional '-', or hexadecimal after "0x" (read as the 32 bits it spells, so 0x80070002
+// works).
 bool parseNumber(std::string_view text, int64_t& value) {
     bool negative = false;
     if (text.starts_with('-')) {
@@ -44,17 +50,20 @@ bool parseNumber(std::string_view text, int64_t& value) {
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty()) return false;
+    if (text.empty())
+        return false;
     uint64_t magnitude = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (error != std::errc() || end != text.data() + text.size() || magnitude > 0xFFFFFFFFull) return false;
+    if (error != std::errc() || end != text.data() + text.size() || magnitude > 0xFFFFFFFFull)
+        return false;
     value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
     return true;
 }
 
 bool parseResult(std::string_view text, int32_t& result) {
     int64_t value = 0;
-    if (!parseNumber(text, value) || value < INT32_MIN) return false;
+    if (!parseNumber(text, value) || value < INT32_MIN)
+        return false;
     result = static_cast<int32_t>(static_cast<uint32_t>(value)); // 0x8007000E and -2147024882 alike
     return true;
 }
@@ -71,7 +80,8 @@ bool parseKeyKind(std::string_view text, int32_t& kind) {
 }
 
 AddressPattern parsePattern(std::string_view text) {
-    if (text.ends_with('*')) return {std::string(text.substr(0, text.size() - 1)), true};
+    if (text.ends_with('*'))
+        return {std::string(text.substr(0, text.size() - 1)), true};
     return {std::string(text), false};
 }
 
@@ -89,11 +99,15 @@ struct LineParser {
             hop = {};
         } else if (words.size() == 2 && words[1] == "null") {
             hop = {Hop::Outcome::null, 0};
+        } else if (words.size() == 2 && words[1] == "pending") {
+            hop = {Hop::Outcome::pending, 0};
         } else if (words.size() == 3 && (words[1] == "fail" || (refusable && words[1] == "refuse"))) {
             hop.outcome = words[1] == "fail" ? Hop::Outcome::fail : Hop::Outcome::refuse;
-            if (!parseResult(words[2], hop.result)) return fail("not an HRESULT: " + std::string(words[2]));
+            if (!parseResult(words[2], hop.result))
+                return fail("not an HRESULT: " + std::string(words[2]));
         } else {
-            return fail("expected: " + std::string(words[0]) + " ok | null | fail <hresult> | refuse <hresult>");
+            return fail("expected: " + std::string(words[0]) +
+                        " ok | null | pending | fail <hresult> | refuse <hresult>");
         }
         return true;
     }
@@ -106,7 +120,8 @@ struct LineParser {
             rule.target = words[at + 1];
         } else if (words.size() == at + 2 && words[at] == "fail") {
             rule.outcome = WebRule::Outcome::fail;
-            if (!parseResult(words[at + 1], rule.status)) return fail("not a status: " + std::string(words[at + 1]));
+            if (!parseResult(words[at + 1], rule.status))
+                return fail("not a status: " + std::string(words[at + 1]));
         } else {
             return fail("expected: load | redirect <address> | fail <status>");
         }
@@ -130,8 +145,10 @@ struct LineParser {
         int64_t key = 0;
         if (words.size() == 7 && kind == "key") {
             action.kind = PageAction::Kind::key;
-            if (!parseKeyKind(words[5], action.keyKind)) return fail("not a key kind: " + std::string(words[5]));
-            if (!parseNumber(words[6], key) || key < 0) return fail("not a virtual key: " + std::string(words[6]));
+            if (!parseKeyKind(words[5], action.keyKind))
+                return fail("not a key kind: " + std::string(words[5]));
+            if (!parseNumber(words[6], key) || key < 0)
+                return fail("not a virtual key: " + std::string(words[6]));
             action.virtualKey = static_cast<uint32_t>(key);
             return true;
         }
@@ -140,8 +157,10 @@ struct LineParser {
 
     bool line(Scenario& scenario) {
         std::string_view keyword = words[0];
-        if (keyword == "environment") return hop(scenario.environment, true);
-        if (keyword == "controller") return hop(scenario.controller, true);
+        if (keyword == "environment")
+            return hop(scenario.environment, true);
+        if (keyword == "controller")
+            return hop(scenario.controller, true);
         if (keyword == "api-navigation") {
             if (words.size() != 2 || (words[1] != "user" && words[1] != "script"))
                 return fail("expected: api-navigation user | script");
@@ -149,35 +168,43 @@ struct LineParser {
             return true;
         }
         if (keyword == "web") {
-            if (words.size() < 3) return fail("expected: web <address> load | redirect <address> | fail <status>");
+            if (words.size() < 3)
+                return fail("expected: web <address> load | redirect <address> | fail <status>");
             WebRule rule;
             rule.pattern = parsePattern(words[1]);
-            if (!webOutcome(rule, 2)) return false;
+            if (!webOutcome(rule, 2))
+                return false;
             scenario.web.push_back(rule);
             return true;
         }
         if (keyword == "default") {
             WebRule rule;
             rule.pattern = {"", true};
-            if (words.size() < 2 || !webOutcome(rule, 1)) return fail("expected: default load | fail <status>");
-            if (rule.outcome == WebRule::Outcome::redirect) return fail("a default cannot redirect");
+            if (words.size() < 2 || !webOutcome(rule, 1))
+                return fail("expected: default load | fail <status>");
+            if (rule.outcome == WebRule::Outcome::redirect)
+                return fail("a default cannot redirect");
             scenario.fallback = rule;
             return true;
         }
         if (keyword == "on") {
             PageAction parsed;
-            if (!action(parsed)) return false;
+            if (!action(parsed))
+                return false;
             scenario.actions.push_back(parsed);
             return true;
         }
         if (keyword == "link") {
-            if (words.size() < 3) return fail("expected: link <page> <address> [label]");
+            if (words.size() < 3)
+                return fail("expected: link <page> <address> [label]");
             PageLink link{parsePattern(words[1]), std::string(words[2]), {}};
             for (size_t i = 3; i < words.size(); ++i) {
-                if (!link.label.empty()) link.label += ' ';
+                if (!link.label.empty())
+                    link.label += ' ';
                 link.label += words[i];
             }
-            if (link.label.empty()) link.label = link.target;
+            if (link.label.empty())
+                link.label = link.target;
             scenario.links.push_back(link);
             return true;
         }
@@ -195,10 +222,13 @@ ParsedScenario parseScenario(std::string_view text) {
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         ++lineNumber;
-        if (line.ends_with('\r')) line.remove_suffix(1);
-        if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        if (line.ends_with('\r'))
+            line.remove_suffix(1);
+        if (lineNumber == 1 && line.starts_with("\xEF\xBB\xBF"))
+            line.remove_prefix(3);
         LineParser parser{splitWords(line), {}};
-        if (parser.words.empty() || parser.words[0].starts_with('#')) continue;
+        if (parser.words.empty() || parser.words[0].starts_with('#'))
+            continue;
         if (!parser.line(parsed.scenario)) {
             parsed.errorLine = lineNumber;
             parsed.error = parser.error;

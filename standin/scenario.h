@@ -18,7 +18,7 @@ struct AddressPattern {
 
 // How one start-up hop (the environment, the controller) answers.
 struct Hop {
-    enum class Outcome { succeed, refuse, fail, null } outcome = Outcome::succeed;
+    enum class Outcome { succeed, refuse, fail, null, pending } outcome = Outcome::succeed;
     int32_t result = 0; // the HRESULT of refuse and fail
 };
 
@@ -26,8 +26,8 @@ struct Hop {
 struct WebRule {
     AddressPattern pattern;
     enum class Outcome { load, redirect, fail } outcome = Outcome::load;
-    std::string target;  // redirect
-    int32_t status = 0;  // fail: a COREWEBVIEW2_WEB_ERROR_STATUS
+    std::string target; // redirect
+    int32_t status = 0; // fail: a COREWEBVIEW2_WEB_ERROR_STATUS
 };
 
 // Something that happens on a page, `delayMs` after it has loaded.
@@ -56,7 +56,8 @@ struct Scenario {
     std::vector<PageAction> actions;
     std::vector<PageLink> links;
 
-    // The rule for a navigation to `address`: the first matching `web` line, else the built-in or default rule.
+    // The rule for a navigation to `address`: the first matching `web` line, else the built-in or default
+    // rule.
     WebRule ruleFor(std::string_view address) const;
 };
 

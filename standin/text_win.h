@@ -1,7 +1,7 @@
 #pragma once
 // Text conversions at the COM boundary: the stand-in keeps its addresses in UTF-8 and hands out UTF-16.
 
-#include "browser/webview2.h"
+#include <windows.h>
 
 #include <string>
 #include <string_view>
@@ -10,6 +10,9 @@ namespace standin {
 
 std::string toUtf8(const wchar_t* text);
 std::wstring toWide(std::string_view text);
+
+// A text the program passed, as a trace line shows it (see traceText); "(null)" for a null pointer.
+std::string traceWide(const wchar_t* text);
 
 // A copy the caller frees with CoTaskMemFree, as WebView2's getters hand out their texts.
 LPWSTR toTaskMemText(std::string_view text);

@@ -1,5 +1,6 @@
 #include "standin/view_win.h"
 
+#include "browser/webview2.h"
 #include "standin/queue_win.h"
 #include "standin/text_win.h"
 
@@ -49,7 +50,8 @@ void onPaint(HWND view) {
 void onCommand(HWND view, WPARAM wParam) {
     ViewData* data = dataOf(view);
     int index = static_cast<int>(LOWORD(wParam)) - firstLinkId;
-    if (!data || HIWORD(wParam) != BN_CLICKED || index < 0 || index >= static_cast<int>(data->links.size())) return;
+    if (!data || HIWORD(wParam) != BN_CLICKED || index < 0 || index >= static_cast<int>(data->links.size()))
+        return;
     std::string target = data->links[static_cast<size_t>(index)].target;
     data->listener.linkPressed(view, target);
 }
@@ -61,11 +63,20 @@ void onDestroy(HWND view) {
 
 LRESULT CALLBACK viewWindowProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_PAINT: onPaint(view); return 0;
-    case WM_ERASEBKGND: return 1;
-    case WM_COMMAND: onCommand(view, wParam); return 0;
-    case WM_LBUTTONDOWN: SetFocus(view); return 0;
-    case WM_DESTROY: onDestroy(view); return 0;
+    case WM_PAINT:
+        onPaint(view);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_COMMAND:
+        onCommand(view, wParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+        SetFocus(view);
+        return 0;
+    case WM_DESTROY:
+        onDestroy(view);
+        return 0;
     }
     return DefWindowProcW(view, message, wParam, lParam);
 }
@@ -73,30 +84,38 @@ LRESULT CALLBACK viewWindowProc(HWND view, UINT message, WPARAM wParam, LPARAM l
 HWND viewContaining(HWND window) {
     for (HWND at = window; at; at = GetParent(at)) {
         wchar_t className[32];
-        if (GetClassNameW(at, className, 32) && wcscmp(className, L"QuillmoorStandinView") == 0) return at;
-        if (!(GetWindowLongPtrW(at, GWL_STYLE) & WS_CHILD)) break;
+        if (GetClassNameW(at, className, 32) && wcscmp(className, L"QuillmoorStandinView") == 0)
+            return at;
+        if (!(GetWindowLongPtrW(at, GWL_STYLE) & WS_CHILD))
+            break;
     }
     return nullptr;
 }
 
-// WebView2 counts a key as an accelerator when Ctrl or Alt is held or the key types no character; Escape always
-// counts, the modifier keys themselves never.
+// WebView2 counts a key as an accelerator when Ctrl or Alt is held or the key types no character; Escape
+// always counts, the modifier keys themselves never.
 bool isAccelerator(UINT virtualKey) {
-    if (virtualKey == VK_ESCAPE) return true;
-    if (virtualKey == VK_SHIFT || virtualKey == VK_CONTROL || virtualKey == VK_MENU || virtualKey == VK_LSHIFT ||
-        virtualKey == VK_RSHIFT || virtualKey == VK_LCONTROL || virtualKey == VK_RCONTROL ||
-        virtualKey == VK_LMENU || virtualKey == VK_RMENU)
+    if (virtualKey == VK_ESCAPE)
+        return true;
+    if (virtualKey == VK_SHIFT || virtualKey == VK_CONTROL || virtualKey == VK_MENU ||
+        virtualKey == VK_LSHIFT || virtualKey == VK_RSHIFT || virtualKey == VK_LCONTROL ||
+        virtualKey == VK_RCONTROL || virtualKey == VK_LMENU || virtualKey == VK_RMENU)
         return false;
-    if ((GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000)) return true;
+    if ((GetKeyState(VK_CONTROL) & 0x8000) || (GetKeyState(VK_MENU) & 0x8000))
+        return true;
     return MapVirtualKeyW(virtualKey, MAPVK_VK_TO_CHAR) == 0;
 }
 
 int32_t keyKindOf(UINT message) {
     switch (message) {
-    case WM_KEYDOWN: return COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
-    case WM_KEYUP: return COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
-    case WM_SYSKEYDOWN: return COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
-    case WM_SYSKEYUP: return COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
+    case WM_KEYDOWN:
+        return COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
+    case WM_KEYUP:
+        return COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
+    case WM_SYSKEYDOWN:
+        return COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN;
+    case WM_SYSKEYUP:
+        return COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP;
     }
     return -1;
 }
@@ -109,22 +128,24 @@ LRESULT CALLBACK keyHook(int code, WPARAM wParam, LPARAM lParam) {
         HWND view = kind >= 0 ? viewContaining(message->hwnd) : nullptr;
         UINT virtualKey = static_cast<UINT>(message->wParam);
         if (view && isAccelerator(virtualKey)) {
-            if (ViewData* data = dataOf(view)) data->listener.acceleratorKey(view, kind, virtualKey);
+            if (ViewData* data = dataOf(view))
+                data->listener.acceleratorKey(view, kind, virtualKey);
         }
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 void layoutButtons(HWND view, ViewData& data) {
-    for (HWND button : data.buttons) DestroyWindow(button);
+    for (HWND button : data.buttons)
+        DestroyWindow(button);
     data.buttons.clear();
     int y = margin + 3 * lineHeight;
     for (size_t i = 0; i < data.links.size(); ++i) {
         std::wstring label = toWide(data.links[i].label);
-        HWND button = CreateWindowExW(0, L"BUTTON", label.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                                      margin, y, 360, buttonHeight, view,
-                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(firstLinkId + i)), standinModule,
-                                      nullptr);
+        HWND button = CreateWindowExW(
+            0, L"BUTTON", label.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, margin, y, 360,
+            buttonHeight, view, reinterpret_cast<HMENU>(static_cast<INT_PTR>(firstLinkId + i)), standinModule,
+            nullptr);
         SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(guiFont()), TRUE);
         data.buttons.push_back(button);
         y += buttonHeight + 8;
@@ -145,8 +166,8 @@ HWND createView(HWND parent, ViewListener listener) {
         SetWindowsHookExW(WH_GETMESSAGE, keyHook, nullptr, GetCurrentThreadId());
     }
     // Empty until the program sets the bounds, as with the real controller.
-    HWND view = CreateWindowExW(0, L"QuillmoorStandinView", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
-                                0, parent, nullptr, standinModule, nullptr);
+    HWND view = CreateWindowExW(0, L"QuillmoorStandinView", L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0,
+                                0, 0, 0, parent, nullptr, standinModule, nullptr);
     if (view) {
         auto* data = new ViewData;
         data->listener = listener;
@@ -157,7 +178,8 @@ HWND createView(HWND parent, ViewListener listener) {
 
 void showPage(HWND view, const std::string& address, const std::vector<ViewLink>& links) {
     ViewData* data = IsWindow(view) ? dataOf(view) : nullptr;
-    if (!data) return;
+    if (!data)
+        return;
     data->address = toWide(address);
     data->links = links;
     layoutButtons(view, *data);
@@ -166,7 +188,8 @@ void showPage(HWND view, const std::string& address, const std::vector<ViewLink>
 
 void showZoom(HWND view, double zoom) {
     ViewData* data = IsWindow(view) ? dataOf(view) : nullptr;
-    if (!data) return;
+    if (!data)
+        return;
     data->zoom = zoom;
     InvalidateRect(view, nullptr, TRUE);
 }

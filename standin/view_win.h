@@ -2,8 +2,9 @@
 // The browser area a person sees: a child window of the program's window, at the controller's bounds, showing
 // the address of the page and the page's links as buttons.
 
-#include "browser/webview2.h"
+#include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 

@@ -152,10 +152,9 @@ ROWS = [
          lines=[b"NORUNTIME"], code=14, checks=[check_trace_lacks(r"call Controller\..*")]),
     dict(name="controller refused at once: NORUNTIME, 14", inline="controller refuse 0x80004005\n",
          lines=[b"NORUNTIME"], code=14, checks=[check_trace_lacks(r"call Controller\..*")]),
-    # The controller request's own result is not examined: refused, its completion never comes, and the
-    # window, shown all along, still closes: "CLOSED" and no "READY".
+    # A controller that is slow to come: the window, shown all along, still closes: "CLOSED" and no "READY".
     dict(name="window auto-closed before the controller is ready: CLOSED, no READY",
-         inline="controller refuse 0x80004005\n", args=["--auto-close-ms", "1"], lines=[b"CLOSED"], code=0),
+         inline="controller pending\n", args=["--auto-close-ms", "1"], lines=[b"CLOSED"], code=0),
 
     # The roads.
     dict(name="start host does not resolve", scenario="start_host_unresolved.scn",

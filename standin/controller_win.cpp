@@ -1,0 +1,81 @@
+#include "standin/controller_win.h"
+
+#include "standin/event_args_win.h"
+#include "standin/queue_win.h"
+#include "standin/registry.h"
+#include "standin/trace.h"
+#include "standin/view_win.h"
+
+#include <cstdio>
+#include <string>
+
+namespace standin {
+
+namespace {
+
+Controller* controllerOfView(HWND view) {
+    for (Controller* controller : Registry<Controller>::all()) {
+        if (controller->view() == view)
+            return controller;
+    }
+    return nullptr;
+}
+
+void onLinkPressed(HWND view, const std::string& target) {
+    if (Controller* controller = controllerOfView(view))
+        controller->webView()->linkPressed(target);
+}
+
+// The real runtime raises the event from its own message flow, not inside the key message.
+void onAcceleratorKey(HWND view, int32_t kind, uint32_t virtualKey) {
+    Controller* controller = controllerOfView(view);
+    if (!controller)
+        return;
+    uint64_t serial = controller->serial();
+    post([serial, kind, virtualKey] {
+        if (Controller* found = Registry<Controller>::find(serial))
+            found->raiseKey(kind, virtualKey);
+    });
+}
+
+} // namespace
+
+Controller::Controller(HWND parent)
+    : EventSource("Controller"), serial_(nextSerial()),
+      view_(createView(parent, {onLinkPressed, onAcceleratorKey})) {
+    webView_ = makeObject<WebView>(view_, this);
+    Registry<Controller>::add(this);
+}
+
+Controller::~Controller() {
+    Registry<Controller>::remove(this);
+    webView_->detachController();
+    keys_.dropAll();
+    if (IsWindow(view_))
+        DestroyWindow(view_);
+}
+
+HRESULT STDMETHODCALLTYPE Controller::put_Bounds(RECT bounds) noexcept {
+    traceCall("put_Bounds", "left=" + std::to_string(bounds.left) + " top=" + std::to_string(bounds.top) +
+                                " right=" + std::to_string(bounds.right) +
+                                " bottom=" + std::to_string(bounds.bottom));
+    MoveWindow(view_, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE Controller::put_ZoomFactor(double zoom) noexcept {
+    char text[32];
+    snprintf(text, sizeof text, "%g", zoom);
+    traceCall("put_ZoomFactor", std::string("zoom=") + text);
+    showZoom(view_, zoom);
+    return S_OK;
+}
+
+void Controller::raiseKey(int32_t kind, uint32_t virtualKey) {
+    auto args = makeObject<AcceleratorKeyPressedArgs>(kind, virtualKey);
+    traceLine("event AcceleratorKeyPressed kind=" + std::to_string(kind) +
+              " key=" + std::to_string(virtualKey));
+    keys_.raise(this, args.Get());
+}
+
+} // namespace standin

@@ -1,0 +1,64 @@
+#pragma once
+// The controller: the program's handle on the browser area, its place and zoom within the program's window,
+// and the keys pressed in it. It owns the view window and the web view shown in it.
+
+#include "browser/webview2.h"
+#include "standin/events_win.h"
+#include "standin/objects_win.h"
+#include "standin/webview_win.h"
+
+#include <wrl/client.h>
+
+#include <cstdint>
+
+namespace standin {
+
+class Controller final : public EventSource<Controller, ICoreWebView2Controller> {
+  public:
+    explicit Controller(HWND parent);
+    ~Controller();
+
+    STANDIN_PLACEHOLDER(3, get_IsVisible)
+    STANDIN_PLACEHOLDER(4, put_IsVisible)
+    STANDIN_PLACEHOLDER(5, get_Bounds)
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) noexcept override;
+    STANDIN_PLACEHOLDER(7, get_ZoomFactor)
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor(double zoom) noexcept override;
+    STANDIN_PLACEHOLDER(9, add_ZoomFactorChanged)
+    STANDIN_PLACEHOLDER(10, remove_ZoomFactorChanged)
+    STANDIN_PLACEHOLDER(11, SetBoundsAndZoomFactor)
+    STANDIN_PLACEHOLDER(12, MoveFocus)
+    STANDIN_PLACEHOLDER(13, add_MoveFocusRequested)
+    STANDIN_PLACEHOLDER(14, remove_MoveFocusRequested)
+    STANDIN_PLACEHOLDER(15, add_GotFocus)
+    STANDIN_PLACEHOLDER(16, remove_GotFocus)
+    STANDIN_PLACEHOLDER(17, add_LostFocus)
+    STANDIN_PLACEHOLDER(18, remove_LostFocus)
+    HRESULT STDMETHODCALLTYPE
+    add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                              EventRegistrationToken* token) noexcept override {
+        return subscribe("add_AcceleratorKeyPressed", keys_, handler, token);
+    }
+    STANDIN_PLACEHOLDER(20, remove_AcceleratorKeyPressed)
+    STANDIN_PLACEHOLDER(21, get_ParentWindow)
+    STANDIN_PLACEHOLDER(22, put_ParentWindow)
+    STANDIN_PLACEHOLDER(23, NotifyParentWindowPositionChanged)
+    STANDIN_PLACEHOLDER(24, Close)
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webView) noexcept override {
+        return answerObject("get_CoreWebView2", webView, webView_);
+    }
+
+    HWND view() const { return view_; }
+    uint64_t serial() const { return serial_; }
+    WebView* webView() const { return webView_.Get(); }
+
+    void raiseKey(int32_t kind, uint32_t virtualKey);
+
+  private:
+    uint64_t serial_;
+    HWND view_;
+    Microsoft::WRL::ComPtr<WebView> webView_;
+    Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> keys_{"AcceleratorKeyPressedHandler"};
+};
+
+} // namespace standin

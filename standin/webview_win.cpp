@@ -1,0 +1,218 @@
+#include "standin/webview_win.h"
+
+#include "standin/base64.h"
+#include "standin/controller_win.h"
+#include "standin/event_args_win.h"
+#include "standin/queue_win.h"
+#include "standin/registry.h"
+#include "standin/scenario.h"
+#include "standin/scenario_win.h"
+#include "standin/text_win.h"
+#include "standin/trace.h"
+#include "standin/view_win.h"
+
+#include <cwchar>
+#include <utility>
+#include <vector>
+
+namespace standin {
+
+namespace {
+
+constexpr int maxRedirects = 20;
+
+} // namespace
+
+WebView::WebView(HWND view, Controller* controller)
+    : EventSource("WebView"), serial_(nextSerial()), view_(view), controller_(controller),
+      settings_(makeObject<Settings>()) {
+    Registry<WebView>::add(this);
+}
+
+WebView::~WebView() {
+    Registry<WebView>::remove(this);
+    starting_.dropAll();
+    completed_.dropAll();
+    newWindow_.dropAll();
+}
+
+HRESULT STDMETHODCALLTYPE WebView::Navigate(LPCWSTR uri) noexcept {
+    traceCall("Navigate", "uri=" + traceWide(uri));
+    if (!uri)
+        return E_INVALIDARG;
+    startNavigation(toUtf8(uri), scenario().apiNavigationIsUserInitiated, false);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE WebView::NavigateToString(LPCWSTR html) noexcept {
+    std::string document = toUtf8(html);
+    traceCall("NavigateToString", "length=" + std::to_string(html ? wcslen(html) : 0));
+    if (!html)
+        return E_INVALIDARG;
+    startNavigation("data:text/html;charset=utf-8;base64," + base64(document),
+                    scenario().apiNavigationIsUserInitiated, true);
+    return S_OK;
+}
+
+void WebView::linkPressed(const std::string& target) {
+    traceLine("event LinkPressed uri=" + traceText(target));
+    startNavigation(target, true, false);
+}
+
+void WebView::later(void (WebView::*step)(std::shared_ptr<Navigation>),
+                    std::shared_ptr<Navigation> navigation) {
+    uint64_t serial = serial_;
+    post([serial, step, navigation] {
+        if (WebView* view = Registry<WebView>::find(serial))
+            (view->*step)(navigation);
+    });
+}
+
+void WebView::startNavigation(std::string uri, bool user, bool document) {
+    auto navigation =
+        std::make_shared<Navigation>(Navigation{++lastNavigation_, std::move(uri), user, document});
+    current_ = navigation;
+    later(&WebView::beginStep, navigation);
+}
+
+void WebView::beginStep(std::shared_ptr<Navigation> navigation) {
+    if (superseded(navigation)) {
+        if (navigation->started)
+            complete(navigation, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+        return;
+    }
+    navigation->started = true;
+    if (raiseStarting(*navigation)) {
+        later(&WebView::cancelledStep, navigation);
+        return;
+    }
+    WebRule rule = scenario().ruleFor(navigation->uri);
+    switch (rule.outcome) {
+    case WebRule::Outcome::load:
+        later(&WebView::commitStep, navigation);
+        break;
+    case WebRule::Outcome::redirect:
+        if (++navigation->redirects > maxRedirects) {
+            later(&WebView::redirectFailedStep, navigation);
+        } else {
+            navigation->uri = rule.target;
+            later(&WebView::beginStep, navigation);
+        }
+        break;
+    case WebRule::Outcome::fail:
+        later(&WebView::failStep, navigation);
+        break;
+    }
+}
+
+void WebView::cancelledStep(std::shared_ptr<Navigation> navigation) {
+    complete(navigation, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+}
+
+void WebView::redirectFailedStep(std::shared_ptr<Navigation> navigation) {
+    complete(navigation, false, COREWEBVIEW2_WEB_ERROR_STATUS_REDIRECT_FAILED);
+}
+
+void WebView::failStep(std::shared_ptr<Navigation> navigation) {
+    if (superseded(navigation)) {
+        complete(navigation, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+        return;
+    }
+    complete(navigation, false, scenario().ruleFor(navigation->uri).status);
+}
+
+void WebView::commitStep(std::shared_ptr<Navigation> navigation) {
+    if (superseded(navigation)) {
+        complete(navigation, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+        return;
+    }
+    source_ = navigation->document ? "about:blank" : navigation->uri;
+    ++page_;
+    traceLine("event SourceChanged uri=" + traceText(source_));
+    std::vector<ViewLink> links;
+    for (const PageLink& link : scenario().links) {
+        if (link.page.matches(navigation->uri))
+            links.push_back({link.target, link.label});
+    }
+    for (const PageAction& action : scenario().actions) {
+        if (action.kind == PageAction::Kind::click && action.page.matches(navigation->uri))
+            links.push_back({action.target, action.target});
+    }
+    showPage(view_, navigation->document ? "about:blank (document)" : source_, links);
+    complete(navigation, true, 0);
+    schedulePageActions(navigation->uri);
+}
+
+void WebView::complete(const std::shared_ptr<Navigation>& navigation, bool success, int32_t status) {
+    if (current_ == navigation)
+        current_.reset();
+    auto args = makeObject<NavigationCompletedArgs>(success, status);
+    traceLine("event NavigationCompleted id=" + std::to_string(navigation->id) +
+              " uri=" + traceText(navigation->uri) + " success=" + traceFlag(success) +
+              " status=" + std::to_string(status));
+    completed_.raise(this, args.Get());
+}
+
+bool WebView::raiseStarting(const Navigation& navigation) {
+    bool redirected = navigation.redirects > 0;
+    auto args =
+        makeObject<NavigationStartingArgs>(navigation.uri, navigation.user, redirected, navigation.id);
+    traceLine("event NavigationStarting id=" + std::to_string(navigation.id) +
+              " uri=" + traceText(navigation.uri) + " user=" + traceFlag(navigation.user) +
+              " redirected=" + traceFlag(redirected));
+    starting_.raise(this, args.Get());
+    if (args->cancelled())
+        traceLine("event NavigationCanceled id=" + std::to_string(navigation.id));
+    return args->cancelled();
+}
+
+void WebView::raiseNewWindow(const std::string& uri) {
+    auto args = makeObject<NewWindowRequestedArgs>(uri);
+    traceLine("event NewWindowRequested uri=" + traceText(uri));
+    newWindow_.raise(this, args.Get());
+    // Nobody took it: the real runtime would open a window of its own.
+    if (!args->handled())
+        traceLine("event WindowOpened uri=" + traceText(uri));
+}
+
+void WebView::schedulePageActions(const std::string& address) {
+    for (const PageAction& action : scenario().actions) {
+        if (!action.page.matches(address))
+            continue;
+        uint64_t serial = serial_;
+        uint64_t page = page_;
+        postAfter(action.delayMs, [serial, page, action] {
+            WebView* view = Registry<WebView>::find(serial);
+            if (!view)
+                return;
+            // The page has been left since: its scripts and its customer are gone with it.
+            if (view->page_ != page) {
+                traceLine("event ActionDropped target=" + traceText(action.target));
+                return;
+            }
+            view->runPageAction(action);
+        });
+    }
+}
+
+void WebView::runPageAction(const PageAction& action) {
+    switch (action.kind) {
+    case PageAction::Kind::click:
+        traceLine("event Click uri=" + traceText(action.target));
+        startNavigation(action.target, true, false);
+        break;
+    case PageAction::Kind::script:
+        traceLine("event ScriptNavigation uri=" + traceText(action.target));
+        startNavigation(action.target, false, false);
+        break;
+    case PageAction::Kind::popup:
+        raiseNewWindow(action.target);
+        break;
+    case PageAction::Kind::key:
+        if (controller_)
+            controller_->raiseKey(action.keyKind, action.virtualKey);
+        break;
+    }
+}
+
+} // namespace standin
