@@ -86,8 +86,10 @@ ROWS = [
          log=["loader browser=(null) profile=" + APPDATA_PROFILE + " options=null handler=set from={program}"]),
     dict(name="no runtime anywhere: nothing is asked", log=[]),
     dict(name="loader planted in the current directory is never loaded", in_cwd=True, log=[]),
-    dict(name="without LOCALAPPDATA the profile starts at the drive root", beside=True, no_appdata=True,
-         log=["loader browser=(null) profile=" + PROFILE_TAIL + " options=null handler=set from={program}"]),
+    # The shell's known folder is the same folder LOCALAPPDATA names, never the drive's root.
+    dict(name="without LOCALAPPDATA the profile is under the user's known local application data folder",
+         beside=True, no_appdata=True,
+         log=["loader browser=(null) profile=" + APPDATA_PROFILE + " options=null handler=set from={program}"]),
     dict(name="runtime registered machine-wide in the 32-bit view", registry=[("HKLM", 32, "machine")],
          log=["installed check=1 type=0 profile=" + APPDATA_PROFILE + " options=null handler=set"
               " from={runtime:machine}"]),
