@@ -10,7 +10,7 @@ import shutil
 import subprocess
 import sys
 
-from checkout_rig import check_rows, compare, run_checkout
+from checkout_rig import WineSession, check_rows, compare, run_checkout
 
 wine, exe, runtime_dll, no_appdata_parent, work = (os.path.abspath(a) for a in sys.argv[1:6])
 
@@ -21,6 +21,7 @@ START = b"https://checkout.stripe.com/c/pay/cs_1\n"
 # The registry rows get a prefix of their own: a runtime registered in the build's shared prefix would change
 # what every other suite running beside this one sees.
 REGISTRY_PREFIX = os.path.join(work, "wineprefix")
+registry_session = WineSession(REGISTRY_PREFIX)
 
 
 def windows_path(path):
@@ -162,9 +163,4 @@ def run_row(row):
     return complaints
 
 
-try:
-    check_rows(ROWS, run_row)
-finally:
-    if os.path.isdir(REGISTRY_PREFIX):
-        subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=REGISTRY_PREFIX),
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+check_rows(ROWS, run_row)

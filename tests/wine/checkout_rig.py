@@ -2,6 +2,7 @@
 line, the start address on standard input, status lines read from standard output as they come, and the
 exit code at the end. Shared by the table-driven black-box suites."""
 
+import atexit
 import dataclasses
 import fcntl
 import os
@@ -86,6 +87,28 @@ def run_checkout(wine, exe, args=(), stdin=b"", env=None, timeout=60.0, cwd=None
     errors.close()
     return Run(lines=raw.split(b"\n")[:-1] if raw.endswith(b"\n") else raw.split(b"\n"),
                exit_code=proc.returncode, raw=raw, timed_out=timed_out, wine_said=wine_said)
+
+
+class WineSession:
+    """A session of the test's own for a Wine prefix (scripts/wine-session): the display, the user's or a private
+    one, and the prefix's server. Stopped when the test ends, with everything that ran there; a stop that leaves
+    something running fails the test."""
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "wine-session")
+
+    def __init__(self, prefix, private=False):
+        self.prefix = prefix
+        started = subprocess.run([self.SCRIPT, "start", prefix, *(["--private"] if private else [])],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, check=True, timeout=600)
+        self.display = started.stdout.decode().strip()
+        atexit.register(self.stop)
+
+    def stop(self):
+        stopped = subprocess.run([self.SCRIPT, "stop", self.prefix], stdin=subprocess.DEVNULL, timeout=120)
+        if stopped.returncode != 0:
+            print(f"FAIL the Wine session of {self.prefix} did not stop cleanly")
+            sys.stdout.flush()
+            os._exit(1)
 
 
 def check_rows(rows, run_row):

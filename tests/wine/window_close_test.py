@@ -10,8 +10,8 @@ import time
 from checkout_rig import check_rows, compare
 from window_common import Rig, xdotool
 
-wine, app, probe, prefix, source_dir = sys.argv[1:6]
-rig = Rig(wine, app, probe, prefix, display=99, source_dir=source_dir)
+wine, app, probe, prefix = sys.argv[1:5]
+rig = Rig(wine, app, probe, prefix)
 
 # A safety net only: every gesture row closes the window long before this.
 SAFETY = ["--auto-close-ms", "120000"]

@@ -6,7 +6,7 @@ import os
 import subprocess
 import threading
 
-from checkout_rig import run_checkout
+from checkout_rig import WineSession, run_checkout
 
 START = b"https://checkout.stripe.com/c/pay/cs_1\n"
 
@@ -22,16 +22,14 @@ BS_DEFPUSHBUTTON = 0x00000001
 
 
 class Rig:
-    """One Wine prefix and one X display of the suite's own: the tests click at screen coordinates and look at
-    the whole screen, so no other suite's window may be there."""
+    """One Wine prefix and one private X display of the suite's own: the tests click at screen coordinates and
+    look at the whole screen, so no other suite's window, nor anything of the user's, may be there."""
 
-    def __init__(self, wine, app, probe, prefix, display, source_dir):
+    def __init__(self, wine, app, probe, prefix):
         self.wine, self.app, self.probe_exe = wine, app, probe
-        self.env = {"QUILLMOOR_WINEPREFIX": prefix, "DISPLAY": "", "QUILLMOOR_XVFB_DISPLAY": str(display)}
-        subprocess.run(["bash", "-c", f'source "{source_dir}/scripts/display.sh"; quillmoor_ensure_display'],
-                       env={**os.environ, **self.env}, check=True, timeout=60)
-        self.env["DISPLAY"] = f":{display}"
-        os.environ["DISPLAY"] = f":{display}"
+        self.session = WineSession(prefix, private=True)
+        self.env = {"QUILLMOOR_WINEPREFIX": prefix, "DISPLAY": self.session.display}
+        os.environ["DISPLAY"] = self.session.display
 
     def probe(self, *args):
         run = run_checkout(self.wine, self.probe_exe, list(args), b"", env=self.env, timeout=60)

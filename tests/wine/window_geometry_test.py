@@ -11,8 +11,8 @@ from checkout_rig import check_rows
 from window_common import (BS_DEFPUSHBUTTON, R, Rig, WS_CAPTION, WS_CHILD, WS_CLIPSIBLINGS, WS_EX_TOPMOST,
                            WS_EX_WINDOWEDGE, WS_SYSMENU, WS_VISIBLE, trunc_div)
 
-wine, app, probe, prefix, shots, source_dir = sys.argv[1:7]
-rig = Rig(wine, app, probe, prefix, display=98, source_dir=source_dir)
+wine, app, probe, prefix, shots = sys.argv[1:6]
+rig = Rig(wine, app, probe, prefix)
 os.makedirs(shots, exist_ok=True)
 
 
