@@ -7,8 +7,14 @@ namespace {
 constexpr wchar_t loaderFileName[] = L"WebView2Loader.dll";
 constexpr char loaderEntryPoint[] = "CreateCoreWebView2EnvironmentWithOptions";
 
-constexpr wchar_t runtimeClientStateKey[] =
-    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+// Where each installed channel names its version folder, most stable first, which is the order Microsoft's
+// loader prefers them in: the WebView2 Runtime, then Edge Beta, Dev and Canary, which carry the same runtime.
+constexpr const wchar_t* runtimeClientStateKeys[] = {
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",
+    L"SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{65C35B14-6C1D-4122-AC46-7148CC9D6497}",
+};
 constexpr wchar_t runtimeVersionFolderValue[] = L"EBWebView";
 constexpr char runtimeEntryPoint[] = "CreateWebViewEnvironmentWithOptionsInternal";
 constexpr int evergreenRuntime = 0;
@@ -75,11 +81,10 @@ CreateCoreWebView2EnvironmentWithOptionsFn findLoader() {
     return reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFn>(reinterpret_cast<void*>(entry));
 }
 
-// The installed runtime's version folder from one registry root; empty when it is not there or not text.
-std::wstring runtimeVersionFolder(HKEY root) {
+// One channel's version folder from one registry root; empty when it is not there or not text.
+std::wstring runtimeVersionFolder(HKEY root, const wchar_t* clientStateKey) {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(root, runtimeClientStateKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) !=
-        ERROR_SUCCESS)
+    if (RegOpenKeyExW(root, clientStateKey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
         return {};
     std::wstring folder;
     DWORD type = 0;
@@ -102,19 +107,23 @@ std::wstring runtimeVersionFolder(HKEY root) {
     return folder;
 }
 
-// The installed Evergreen runtime's own entry point: machine-wide installation first, then per user.
+// The installed runtime's own entry point. The channel decides first, so a stable runtime installed per user
+// wins over a preview channel installed machine-wide; within a channel the machine-wide installation comes
+// first. An entry whose folder holds no usable runtime (an uninstall leaves them behind) is passed over.
 CreateWebViewEnvironmentWithOptionsInternalFn findInstalledRuntime() {
-    for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        std::wstring folder = runtimeVersionFolder(root);
-        if (folder.empty() || !isFullPath(folder))
-            continue;
-        // The runtime's own dependencies sit beside it.
-        FARPROC entry = findEntryPoint(folder + runtimeLibraryTail,
-                                       LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32,
-                                       runtimeEntryPoint);
-        if (entry != nullptr)
-            return reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternalFn>(
-                reinterpret_cast<void*>(entry));
+    for (const wchar_t* clientStateKey : runtimeClientStateKeys) {
+        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+            std::wstring folder = runtimeVersionFolder(root, clientStateKey);
+            if (folder.empty() || !isFullPath(folder))
+                continue;
+            // The runtime's own dependencies sit beside it.
+            FARPROC entry = findEntryPoint(folder + runtimeLibraryTail,
+                                           LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32,
+                                           runtimeEntryPoint);
+            if (entry != nullptr)
+                return reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternalFn>(
+                    reinterpret_cast<void*>(entry));
+        }
     }
     return nullptr;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Finding the WebView2 runtime the way a shipped Windows program does, with nothing that can be planted in
 // the current directory or on the search path: Microsoft's WebView2Loader.dll from the program's own folder,
-// otherwise the installed Evergreen runtime named in the registry.
+// otherwise an installed Evergreen runtime named in the registry (the WebView2 Runtime, else an Edge preview
+// channel's).
 
 #include "browser/webview2.h"
 

@@ -1,7 +1,8 @@
 """How the checkout finds its WebView2 runtime, seen from outside: a recording runtime library of the tests'
-own is put where a shipped program may find one (beside the program; registered as the installed Evergreen
-runtime) and where it must not (the current directory, the 64-bit registry view), and the library's log says
-which entry point was called and with what. The library always refuses, so every row ends with "NORUNTIME".
+own is put where a shipped program may find one (beside the program; registered as an installed Evergreen
+runtime of the stable or a preview channel, per machine or per user) and where it must not (the current
+directory, the 64-bit registry view), and the library's log says which entry point was called, with what and
+from which folder. The library always refuses, so every row ends with "NORUNTIME".
 
 Arguments: wine-run, the program, the recording library, the parent that drops LOCALAPPDATA, a work folder."""
 
@@ -15,7 +16,16 @@ from checkout_rig import WineSession, check_rows, compare, run_checkout
 wine, exe, runtime_dll, no_appdata_parent, work = (os.path.abspath(a) for a in sys.argv[1:6])
 
 PROFILE_TAIL = "\\Quillmoor\\checkout-profile"
-CLIENT_STATE = "SOFTWARE\\Microsoft\\EdgeUpdate\\ClientState\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
+CLIENTS = {
+    "stable": "{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}",
+    "beta": "{2CD8A007-E189-409D-A2C8-9AF4EF3C72AA}",
+    "dev": "{0D50BFEC-CD6A-4F9A-964C-C7416E3ACB10}",
+    "canary": "{65C35B14-6C1D-4122-AC46-7148CC9D6497}",
+}
+REGISTER_STANDIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                                "register-standin")
+# Where scripts/register-standin installs each channel in the prefix.
+SCRIPT_FOLDERS = {"stable": "EdgeWebView", "beta": "Edge Beta", "dev": "Edge Dev", "canary": "Edge SxS"}
 START = b"https://checkout.stripe.com/c/pay/cs_1\n"
 
 # The registry rows get a prefix of their own: a runtime registered in the build's shared prefix would change
@@ -43,23 +53,44 @@ def local_app_data():
     return out
 
 
-def registry_key(root, view):
+def edge_update_key(root, view):
     # The 32-bit view of HKLM\SOFTWARE is its Wow6432Node; HKCU\Software is the same in both views.
-    if root == "HKLM" and view == 32:
-        return "HKLM\\SOFTWARE\\Wow6432Node\\" + CLIENT_STATE[len("SOFTWARE\\"):]
-    return root + "\\" + CLIENT_STATE
+    if root == "HKLM":
+        return "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + ("Wow6432Node\\" if view == 32 else "") + "Microsoft\\EdgeUpdate"
+    return "HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\EdgeUpdate"
 
 
-def clear_registry():
+def registry_key(channel, root, view):
+    return edge_update_key(root, view) + "\\ClientState\\" + CLIENTS[channel]
+
+
+def set_registry(entries):
+    """Takes every channel's registration away, then registers each (channel, root, view, folder), all in one
+    import: a Wine process per key would make the table slow."""
+    text = "Windows Registry Editor Version 5.00\r\n"
     for root, view in (("HKLM", 32), ("HKLM", 64), ("HKCU", 64)):
-        wine_tool(["reg", "delete", registry_key(root, view), "/f"], REGISTRY_PREFIX)
+        text += f"\r\n[-{edge_update_key(root, view)}]\r\n"
+    for channel, root, view, folder in entries:
+        value = folder.replace("\\", "\\\\").replace('"', '\\"')
+        text += f'\r\n[{registry_key(channel, root, view)}]\r\n"EBWebView"="{value}"\r\n'
+    reg_file = os.path.join(work, "registry.reg")
+    with open(reg_file, "w", encoding="ascii", newline="") as out:
+        out.write(text)
+    wine_tool(["reg", "import", windows_path(reg_file)], REGISTRY_PREFIX)
+    for channel, root, view, folder in entries:
+        shown = wine_tool(["reg", "query", registry_key(channel, root, view), "/v", "EBWebView"], REGISTRY_PREFIX)
+        assert folder in shown, f"registration did not take: {shown!r}"
 
 
-def register(root, view, version_folder):
-    wine_tool(["reg", "add", registry_key(root, view), "/v", "EBWebView", "/t", "REG_SZ", "/d",
-               windows_path(version_folder), "/f"], REGISTRY_PREFIX)
-    shown = wine_tool(["reg", "query", registry_key(root, view), "/v", "EBWebView"], REGISTRY_PREFIX)
-    assert windows_path(version_folder) in shown, f"registration did not take: {shown!r}"
+def register_with_script(channel):
+    """Registers the library as the script documented for trying the checkout by hand does; gives the folder
+    the library then sits in."""
+    done = subprocess.run([REGISTER_STANDIN, "--channel", channel, runtime_dll, REGISTRY_PREFIX],
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120,
+                          start_new_session=True)
+    assert done.returncode == 0, f"register-standin --channel {channel}: {done.stdout!r}"
+    return ("C:\\Program Files (x86)\\Microsoft\\" + SCRIPT_FOLDERS[channel] +
+            "\\Application\\120.0.0.0\\EBWebView\\x64")
 
 
 def installed_runtime(name):
@@ -77,41 +108,97 @@ def empty_runtime(name):
     return folder
 
 
+def registered_folder(name, cwd):
+    """The folder a registry entry names, made ready as its name says: "-x" is a folder without the library
+    (what an uninstall leaves behind), "!x" a folder that does not exist, "~x" a relative path whose library
+    sits below the current directory; any other name a folder holding the library."""
+    if name.startswith("-"):
+        return windows_path(empty_runtime(name)), None
+    if name.startswith("!"):
+        return windows_path(os.path.join(work, "runtimes", "missing", name[1:])), None
+    if name.startswith("~"):
+        library = os.path.join(cwd, name[1:], "EBWebView", "x64")
+        os.makedirs(library, exist_ok=True)
+        shutil.copy(runtime_dll, os.path.join(library, "EmbeddedBrowserWebView.dll"))
+        return name[1:], None
+    folder = installed_runtime(name)
+    return windows_path(folder), windows_path(os.path.join(folder, "EBWebView", "x64"))
+
+
 os.makedirs(work, exist_ok=True)
 APPDATA_PROFILE = local_app_data() + PROFILE_TAIL
 
-# Each row: where the library is put, then the log lines expected ({program} and {runtime:<name>} stand for
-# the folders the library was loaded from). Every row ends with "NORUNTIME" and 14.
+# Each row: where the library is put, then the log lines expected ({program}, {runtime:<name>} and
+# {script:<channel>} stand for the folders the library was loaded from). Registry entries are (channel, root,
+# registry view, folder name; see registered_folder); "script" registers channels with scripts/register-standin.
+# Every row ends with "NORUNTIME" and 14.
+LOADER = "loader browser=(null) profile=" + APPDATA_PROFILE + " options=null handler=set from={program}"
+
+
+def installed(source):
+    return "installed check=1 type=0 profile=" + APPDATA_PROFILE + " options=null handler=set from=" + source
+
+
 ROWS = [
-    dict(name="loader beside the program is asked, with the profile under LOCALAPPDATA", beside=True,
-         log=["loader browser=(null) profile=" + APPDATA_PROFILE + " options=null handler=set from={program}"]),
+    dict(name="loader beside the program is asked, with the profile under LOCALAPPDATA", beside=True, log=[LOADER]),
     dict(name="no runtime anywhere: nothing is asked", log=[]),
     dict(name="loader planted in the current directory is never loaded", in_cwd=True, log=[]),
     # The shell's known folder is the same folder LOCALAPPDATA names, never the drive's root.
     dict(name="without LOCALAPPDATA the profile is under the user's known local application data folder",
-         beside=True, no_appdata=True,
-         log=["loader browser=(null) profile=" + APPDATA_PROFILE + " options=null handler=set from={program}"]),
-    dict(name="runtime registered machine-wide in the 32-bit view", registry=[("HKLM", 32, "machine")],
-         log=["installed check=1 type=0 profile=" + APPDATA_PROFILE + " options=null handler=set"
-              " from={runtime:machine}"]),
-    dict(name="runtime registered per user", registry=[("HKCU", 64, "user")],
-         log=["installed check=1 type=0 profile=" + APPDATA_PROFILE + " options=null handler=set"
-              " from={runtime:user}"]),
+         beside=True, no_appdata=True, log=[LOADER]),
+    dict(name="runtime registered machine-wide in the 32-bit view", registry=[("stable", "HKLM", 32, "machine")],
+         log=[installed("{runtime:machine}")]),
+    dict(name="runtime registered per user", registry=[("stable", "HKCU", 64, "user")],
+         log=[installed("{runtime:user}")]),
     dict(name="machine-wide registration wins over per user",
-         registry=[("HKLM", 32, "machine"), ("HKCU", 64, "user")],
-         log=["installed check=1 type=0 profile=" + APPDATA_PROFILE + " options=null handler=set"
-              " from={runtime:machine}"]),
+         registry=[("stable", "HKLM", 32, "machine"), ("stable", "HKCU", 64, "user")],
+         log=[installed("{runtime:machine}")]),
     dict(name="machine-wide folder without the library falls back to the per-user runtime",
-         registry=[("HKLM", 32, "-hollow"), ("HKCU", 64, "user")],
-         log=["installed check=1 type=0 profile=" + APPDATA_PROFILE + " options=null handler=set"
-              " from={runtime:user}"]),
+         registry=[("stable", "HKLM", 32, "-hollow"), ("stable", "HKCU", 64, "user")],
+         log=[installed("{runtime:user}")]),
     dict(name="machine-wide registration in the 64-bit view is not the runtime's",
-         registry=[("HKLM", 64, "machine")], log=[]),
+         registry=[("stable", "HKLM", 64, "machine")], log=[]),
     dict(name="loader beside the program wins over a registered runtime", beside=True,
-         registry=[("HKLM", 32, "machine")],
-         log=["loader browser=(null) profile=" + APPDATA_PROFILE + " options=null handler=set from={program}"]),
+         registry=[("stable", "HKLM", 32, "machine")], log=[LOADER]),
     dict(name="library planted in the current directory under the runtime's name is never loaded", in_cwd=True,
-         registry=[("HKLM", 32, "-hollow")], log=[]),
+         registry=[("stable", "HKLM", 32, "-hollow")], log=[]),
+    # The Edge preview channels: found when nothing more stable is, most stable first, the channel before
+    # whether it is installed machine-wide or per user.
+    dict(name="Beta alone, machine-wide", registry=[("beta", "HKLM", 32, "beta")],
+         log=[installed("{runtime:beta}")]),
+    dict(name="Dev alone, per user", registry=[("dev", "HKCU", 64, "dev")], log=[installed("{runtime:dev}")]),
+    dict(name="Canary alone, machine-wide", registry=[("canary", "HKLM", 32, "canary")],
+         log=[installed("{runtime:canary}")]),
+    dict(name="Canary alone, per user", registry=[("canary", "HKCU", 64, "canary")],
+         log=[installed("{runtime:canary}")]),
+    dict(name="stable wins over Beta", registry=[("beta", "HKLM", 32, "beta"), ("stable", "HKLM", 32, "stable")],
+         log=[installed("{runtime:stable}")]),
+    dict(name="Beta wins over Dev and Canary",
+         registry=[("canary", "HKLM", 32, "canary"), ("dev", "HKLM", 32, "dev"), ("beta", "HKLM", 32, "beta")],
+         log=[installed("{runtime:beta}")]),
+    dict(name="Dev wins over Canary", registry=[("canary", "HKCU", 64, "canary"), ("dev", "HKCU", 64, "dev")],
+         log=[installed("{runtime:dev}")]),
+    dict(name="stable per user wins over Beta machine-wide",
+         registry=[("beta", "HKLM", 32, "beta"), ("stable", "HKCU", 64, "stable")],
+         log=[installed("{runtime:stable}")]),
+    dict(name="Beta machine-wide wins over Beta per user",
+         registry=[("beta", "HKCU", 64, "user"), ("beta", "HKLM", 32, "machine")],
+         log=[installed("{runtime:machine}")]),
+    dict(name="stable entry naming a folder that does not exist is passed over for Beta",
+         registry=[("stable", "HKLM", 32, "!gone"), ("beta", "HKLM", 32, "beta")],
+         log=[installed("{runtime:beta}")]),
+    dict(name="stable entries without the library, both scopes, are passed over for Dev per user",
+         registry=[("stable", "HKLM", 32, "-hollow"), ("stable", "HKCU", 64, "-hollow-user"),
+                   ("dev", "HKCU", 64, "dev")],
+         log=[installed("{runtime:dev}")]),
+    dict(name="Beta entry with a relative folder is never loaded; Canary is asked",
+         registry=[("beta", "HKLM", 32, "~relative"), ("canary", "HKLM", 32, "canary")],
+         log=[installed("{runtime:canary}")]),
+    dict(name="Beta in the 64-bit view is not the runtime's", registry=[("beta", "HKLM", 64, "beta")], log=[]),
+    dict(name="register-standin installs Dev where the checkout finds it", script=["dev"],
+         log=[installed("{script:dev}")]),
+    dict(name="register-standin's stable wins over its Beta", script=["beta", "stable"],
+         log=[installed("{script:stable}")]),
 ]
 
 
@@ -137,14 +224,17 @@ def run_row(row):
 
     env = {"QUILLMOOR_TEST_RUNTIME_LOG": windows_path(log)}
     folders = {"{program}": windows_path(program_folder)}
-    registry = row.get("registry")
-    if registry is not None:
+    if "registry" in row or "script" in row:
         env["QUILLMOOR_WINEPREFIX"] = REGISTRY_PREFIX
-        clear_registry()
-        for root, view, name in registry:
-            version_folder = empty_runtime(name) if name.startswith("-") else installed_runtime(name)
-            folders["{runtime:" + name + "}"] = windows_path(os.path.join(version_folder, "EBWebView", "x64"))
-            register(root, view, version_folder)
+        entries = []
+        for channel, root, view, name in row.get("registry", []):
+            value, loaded_from = registered_folder(name, cwd)
+            if loaded_from is not None:
+                folders["{runtime:" + name + "}"] = loaded_from
+            entries.append((channel, root, view, value))
+        set_registry(entries)
+        for channel in row.get("script", []):
+            folders["{script:" + channel + "}"] = register_with_script(channel)
 
     args = [program]
     if row.get("no_appdata"):
