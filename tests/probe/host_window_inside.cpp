@@ -1,8 +1,14 @@
-// What only the checkout's own process can see of its window: the class as registered, the controls' font,
-// the label's colours and where the browser view is told to go. Calls the real window code in this process,
-// with a browser view of the test's own that records the rectangles it is given.
+// What only the checkout's own process can see of its window: the class as registered, which library draws
+// the controls, the controls' font, the label's colours and where the browser view is told to go. Calls the
+// real window code in this process, under the checkout's manifest, with a browser view of the test's own that
+// records the rectangles it is given.
+//
+// Built a second time with QUILLMOOR_EXPECT_USER32_CONTROLS, under the manifest without its common controls
+// dependency, where the footer's button must be user32's own.
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <cstdio>
 
@@ -61,6 +67,18 @@ int wmain() {
     check(windowClass.hCursor == LoadCursorW(nullptr, IDC_ARROW), "the arrow cursor");
     check(windowClass.hbrBackground == reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)),
           "the window colour as background");
+
+    // Only the common controls' version 6 button knows BCM_GETIDEALSIZE; user32's own leaves it to
+    // DefWindowProc, which answers 0.
+    SIZE ideal{};
+    bool version6 =
+        SendMessageW(closeButton, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) == TRUE &&
+        ideal.cx > 0 && ideal.cy > 0;
+#ifdef QUILLMOOR_EXPECT_USER32_CONTROLS
+    check(!version6, "without the common controls dependency the Close button is user32's own");
+#else
+    check(version6, "the Close button is the common controls' version 6 one, as the manifest asks");
+#endif
 
     auto guiFont = reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT));
     check(SendMessageW(closeButton, WM_GETFONT, 0, 0) == guiFont, "the Close button's font");

@@ -79,9 +79,9 @@ BOOL CALLBACK describeChild(HWND child, LPARAM context) {
     return TRUE;
 }
 
-// Where the process loaded comctl32 from, if it did: a manifest dependency on the common controls (or a
-// control class of comctl32's) brings it in. Under Wine, class fields of another process read as 0, so which
-// library draws the controls is judged by this instead.
+// Where the process loaded comctl32 from, if it did: the checkout's manifest dependency on the common
+// controls version 6 brings in the side-by-side one under winsxs. Under Wine, class fields of another
+// process read as 0, so which library draws the controls is judged by this instead.
 std::string commonControlsPaths(DWORD processId) {
     std::string out = "[";
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);

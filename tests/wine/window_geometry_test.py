@@ -171,9 +171,11 @@ def run_row(row):
                          ("menu", 0), ("foreground", True), ("focusId", "host")):
         if window[field] != value:
             complaints.append(f"{field} {window[field]!r}, expected {value!r}")
-    # The footer is user32's own button and label: comctl32 would cost a sixth more start-up and memory.
-    if window["comctl32"] != []:
-        complaints.append(f"comctl32 loaded: {window['comctl32']!r}")
+    # The footer's controls are the common controls version 6 the manifest asks for, which Windows keeps side by
+    # side under winsxs; without the manifest's dependency the process loads no comctl32 at all.
+    if not any("winsxs" in p.lower() and "common-controls" in p.lower() and "_6.0" in p
+               for p in window["comctl32"] or []):
+        complaints.append(f"comctl32 version 6 not loaded: {window['comctl32']!r}")
 
     button, label = expected_controls(client, scale)
     want = [
