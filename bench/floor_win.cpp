@@ -1,6 +1,7 @@
-// The floor: the least a checkout window can cost under the same Wine. It registers a class like the
-// checkout's, shows a top-level window of the checkout's size and styles, and ends; nothing else. Every
-// start-up and memory figure in bench/ is a ratio against this program, measured side by side.
+// The floor: the least a checkout window can cost under the same Wine. It carries the checkout's manifest,
+// registers a class like the checkout's, shows a top-level window of the checkout's size and styles with a
+// Close button like the checkout's footer (so both load the same common controls), and ends; nothing else.
+// Every start-up and memory figure in bench/ is a ratio against this program, measured side by side.
 //
 // Built a second time as bench-floor-work, it first does the start-up work the checkout cannot skip before
 // its window: split the command line, read the start address from the parent one byte per ReadFile up to the
@@ -54,6 +55,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     int y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
     HWND window = CreateWindowExW(exStyle, className, L"Quillmoor", style, x, y, width, height, nullptr,
                                   nullptr, instance, nullptr);
+    // The checkout's Close button at 96 DPI: the manifest makes it the common controls' version 6 one.
+    HWND button = CreateWindowExW(0, L"BUTTON", L"Close", WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 464, 724,
+                                  80, 28, window, reinterpret_cast<HMENU>(1), instance, nullptr);
+    SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
     ShowWindow(window, SW_SHOW);
     SetForegroundWindow(window);
     return 0;
