@@ -1,7 +1,7 @@
-// What only the checkout's own process can see of its window: the class as registered, which library draws
-// the controls, the controls' font, the label's colours and where the browser view is told to go. Calls the
-// real window code in this process, under the checkout's manifest, with a browser view of the test's own that
-// records the rectangles it is given.
+// What only the checkout's own process can see of its window and manifest: the systems the manifest declares,
+// the class as registered, which library draws the controls, the controls' font, the label's colours and
+// where the browser view is told to go. Calls the real window code in this process, under the checkout's
+// manifest, with a browser view of the test's own that records the rectangles it is given.
 //
 // Built a second time with QUILLMOOR_EXPECT_USER32_CONTROLS, under the manifest without its common controls
 // dependency, where the footer's button must be user32's own.
@@ -10,7 +10,9 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "state/checkout_state.h"
 #include "window/host_window.h"
@@ -45,9 +47,62 @@ bool sameRect(const RECT& a, LONG left, LONG top, LONG right, LONG bottom) {
     return a.left == left && a.top == top && a.right == right && a.bottom == bottom;
 }
 
+// The supportedOS entries of the process's manifest, as Windows reads them, each as the _WIN32_WINNT value of
+// its system (0 for one this table does not know). Laid out as Windows 10 and Wine return it: mingw-w64's
+// header still has the element from before MaxVersionTested.
+struct CompatibilityElement {
+    GUID id;
+    ACTCTX_COMPATIBILITY_ELEMENT_TYPE type;
+    ULONGLONG maxVersionTested;
+};
+struct CompatibilityInformation {
+    DWORD count;
+    CompatibilityElement elements[16];
+};
+
+std::vector<unsigned> declaredSystems() {
+    struct KnownSystem {
+        GUID id;
+        unsigned version;
+    };
+    // clang-format off
+    static const KnownSystem known[] = {
+        {{0xe2011457, 0x1546, 0x43c5, {0xa5, 0xfe, 0x00, 0x8d, 0xee, 0xe3, 0xd3, 0xf0}}, 0x0600}, // Vista
+        {{0x35138b9a, 0x5d96, 0x4fbd, {0x8e, 0x2d, 0xa2, 0x44, 0x02, 0x25, 0xf9, 0x3a}}, 0x0601}, // 7
+        {{0x4a2f28e3, 0x53b9, 0x4441, {0xba, 0x9c, 0xd6, 0x9d, 0x4a, 0x4a, 0x6e, 0x38}}, 0x0602}, // 8
+        {{0x1f676c76, 0x80e1, 0x4239, {0x95, 0xbb, 0x83, 0xd0, 0xf6, 0xd0, 0xda, 0x78}}, 0x0603}, // 8.1
+        {{0x8e0f7a12, 0xbfb3, 0x4fe8, {0xb9, 0xa5, 0x48, 0xfd, 0x50, 0xa1, 0x5a, 0x9a}}, 0x0A00}, // 10 and 11
+    };
+    // clang-format on
+    CompatibilityInformation information{};
+    SIZE_T written = 0;
+    // A null context with no flags is the process's own, from the program's manifest.
+    if (!QueryActCtxW(0, nullptr, nullptr, CompatibilityInformationInActivationContext, &information,
+                      sizeof information, &written))
+        return {};
+    std::vector<unsigned> systems;
+    for (DWORD i = 0; i < information.count && i < 16; ++i) {
+        const CompatibilityElement& element = information.elements[i];
+        if (element.type != ACTCTX_COMPATIBILITY_ELEMENT_TYPE_OS)
+            continue;
+        unsigned version = 0;
+        for (const KnownSystem& system : known)
+            version = IsEqualGUID(system.id, element.id) ? system.version : version;
+        systems.push_back(version);
+    }
+    return systems;
+}
+
 } // namespace
 
 int wmain() {
+    std::vector<unsigned> systems = declaredSystems();
+    check(systems == std::vector<unsigned>{0x0A00},
+          "the manifest declares Windows 10 and later, nothing older");
+    check(!systems.empty() && *std::min_element(systems.begin(), systems.end()) == _WIN32_WINNT &&
+              WINVER == _WIN32_WINNT,
+          "the build targets the least system the manifest declares");
+
     // The worked example at 120 DPI: a 700 x 950 client area without a parent rectangle.
     checkoutState.scale = 1.25;
     LaunchOptions options;
