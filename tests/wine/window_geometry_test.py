@@ -142,7 +142,8 @@ def run_row(row):
     finish = rig.start(args)
     if not rig.wait_for_window():
         run = finish()
-        return [f"no window appeared (lines {run.lines!r}, exit code {run.exit_code})"]
+        return [f"no window appeared (lines {run.lines!r}, exit code {run.exit_code}); Wine said: "
+                f"{run.wine_said or '(nothing)'}"]
     window = rig.describe()
     if parent is None and row["dpi"] in (96, 144):
         shot = os.path.join(shots, f"window-{row['dpi']}dpi.png")
