@@ -1,0 +1,103 @@
+"""The pages of the test world, by host and path. Every page a test clicks on is laid out in halves that fill
+the view whatever its size and zoom: the top half is one control, the bottom half another, so a click at a
+quarter or three quarters of the view's height lands on it."""
+
+import html
+
+HOSTS = ["quillmoor.com", "www.quillmoor.com", "checkout.stripe.com", "hooks.stripe.com", "acs.bank.example",
+         "evil.example"]
+
+STYLE = ("<style>html,body{margin:0;height:100%;font:24px sans-serif}"
+         ".half{display:flex;align-items:center;justify-content:center;box-sizing:border-box;width:100%;"
+         "height:50vh;margin:0;border:4px solid #635bff;background:#eef;color:#000;text-decoration:none;"
+         "font:inherit}"
+         "iframe{display:block;border:0;width:100%;height:100vh}</style>")
+
+
+def page(title, body):
+    return ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + html.escape(title) + "</title>" + STYLE +
+            "</head><body>" + body + "</body></html>")
+
+
+def link(href, text, extra=""):
+    return f"<a class='half' href='{html.escape(href)}'{extra}>{html.escape(text)}</a>"
+
+
+def button(text, onclick):
+    return f"<button class='half' onclick=\"{html.escape(onclick)}\">{html.escape(text)}</button>"
+
+
+def script(code):
+    return f"<script>{code}</script>"
+
+
+def redirect(location, status=302):
+    return ("redirect", status, location)
+
+
+PAGES = {
+    # The provider's checkout: paying leads through 3-D Secure; the lower half goes back to the store.
+    ("checkout.stripe.com", "/c/pay/cs_test_1"): page(
+        "Stripe Checkout",
+        link("/c/pay/cs_test_1/3ds", "Pay") + link("https://quillmoor.com/cart", "Back to the store")),
+    # The issuer's challenge runs in a frame of the provider's page, as 3-D Secure does; once the customer has
+    # confirmed inside it, the provider's page moves on by itself.
+    ("checkout.stripe.com", "/c/pay/cs_test_1/3ds"): page(
+        "Stripe Checkout: authentication",
+        "<iframe src='https://acs.bank.example/challenge'></iframe>" +
+        script("addEventListener('message', e => { if (e.origin === 'https://acs.bank.example' && "
+               "e.data === 'authenticated') location = '/c/pay/cs_test_1/complete'; });")),
+    ("checkout.stripe.com", "/c/pay/cs_test_1/complete"): redirect("https://quillmoor.com/thanks?order=1"),
+    ("acs.bank.example", "/challenge"): page(
+        "Bank challenge",
+        "<form method='post' action='/challenge/confirm'><button class='half'>Confirm</button></form>"),
+    ("acs.bank.example", "/challenge/confirm"): page(
+        "Bank confirmed", script("parent.postMessage('authenticated', 'https://checkout.stripe.com');")),
+
+    # A checkout page with a link off the allowed hosts.
+    ("checkout.stripe.com", "/c/pay/foreign"): page(
+        "Stripe Checkout: foreign link",
+        link("https://evil.example/steal", "A foreign site") + link("https://quillmoor.com/thanks", "Done")),
+
+    # Excursions to the issuer, by a server redirect and by script, and back through the provider.
+    ("checkout.stripe.com", "/c/pay/server-bank"): redirect("https://acs.bank.example/3ds"),
+    ("checkout.stripe.com", "/c/pay/script-bank"): page(
+        "Stripe Checkout: to the bank", script("setTimeout(() => { location = 'https://acs.bank.example/3ds'; }, 50);")),
+    ("acs.bank.example", "/3ds"): page(
+        "Bank 3-D Secure", script("setTimeout(() => { location = 'https://hooks.stripe.com/3ds/return'; }, 50);")),
+    ("hooks.stripe.com", "/3ds/return"): redirect("https://quillmoor.com/thanks?order=2"),
+
+    # Pop-ups.
+    ("checkout.stripe.com", "/c/pay/popups"): page(
+        "Stripe Checkout: pop-ups",
+        button("Help", "window.open('https://hooks.stripe.com/help')") +
+        link("https://evil.example/popup", "Foreign pop-up", " target='_blank'")),
+    ("hooks.stripe.com", "/help"): page("Stripe help", link("https://quillmoor.com/thanks?order=3", "Finish")),
+
+    # The view's size in CSS pixels and its scale, in the title, where the window's name shows it.
+    ("checkout.stripe.com", "/c/pay/metrics"): page(
+        "metrics",
+        script("const show = () => { document.title = `metrics ${innerWidth}x${innerHeight} "
+               "scale ${devicePixelRatio}`; }; show(); addEventListener('resize', show);")),
+
+    # The store.
+    ("quillmoor.com", "/cart"): page("Quillmoor cart", link("https://www.quillmoor.com/shop", "Shop")),
+    ("www.quillmoor.com", "/shop"): page("Quillmoor shop", "<p>Shop</p>"),
+    ("quillmoor.com", "/thanks"): page("Quillmoor thanks", "<p>Thank you</p>"),
+    ("www.quillmoor.com", "/thanks"): page("Quillmoor thanks", "<p>Thank you</p>"),
+
+    ("evil.example", "/steal"): page("Evil", "<p>You should never see this</p>"),
+    ("evil.example", "/popup"): page("Evil pop-up", "<p>You should never see this</p>"),
+}
+
+
+def answer(host, method, target, body):
+    """(status, headers, content) for a request."""
+    path = target.split("?", 1)[0]
+    found = PAGES.get((host, path))
+    if found is None:
+        return 404, [("Content-Type", "text/html; charset=utf-8")], page("Not found", "<p>Not found</p>").encode()
+    if isinstance(found, tuple):
+        _, status, location = found
+        return status, [("Location", location)], b""
+    return 200, [("Content-Type", "text/html; charset=utf-8")], found.encode()
