@@ -14,9 +14,15 @@ STYLE = ("<style>html,body{margin:0;height:100%;font:24px sans-serif}"
          "iframe{display:block;border:0;width:100%;height:100vh}</style>")
 
 
+# A page shows it is ready for a person's clicks in its title (the window's name): once it has loaded and
+# painted twice, input reaches what the person sees.
+READY = ("<script>addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => "
+         "{ document.title += ' (ready)'; })));</script>")
+
+
 def page(title, body):
     return ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + html.escape(title) + "</title>" + STYLE +
-            "</head><body>" + body + "</body></html>")
+            "</head><body>" + body + READY + "</body></html>")
 
 
 def link(href, text, extra=""):
@@ -60,6 +66,9 @@ PAGES = {
         link("https://evil.example/steal", "A foreign site") + link("https://quillmoor.com/thanks", "Done")),
 
     # Excursions to the issuer, by a server redirect and by script, and back through the provider.
+    ("checkout.stripe.com", "/c/pay/to-bank"): page(
+        "Stripe Checkout: excursions",
+        link("/c/pay/server-bank", "By a server redirect") + link("/c/pay/script-bank", "By script")),
     ("checkout.stripe.com", "/c/pay/server-bank"): redirect("https://acs.bank.example/3ds"),
     ("checkout.stripe.com", "/c/pay/script-bank"): page(
         "Stripe Checkout: to the bank", script("setTimeout(() => { location = 'https://acs.bank.example/3ds'; }, 50);")),
