@@ -27,6 +27,12 @@ CHROMIUM = os.environ.get("QUILLMOOR_CHROMIUM", "chromium")
 QUIET = ["--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
          "--disable-component-update", "--disable-sync", "--disable-default-apps", "--password-store=basic",
          "--disable-features=Translate,MediaRouter,OptimizationHints", "--remote-debugging-pipe",
+         # WebView2 asks its host about every pop-up, with or without a gesture; nothing is blocked first.
+         "--disable-popup-blocking",
+         # The view is the page a person sees whatever covered it for a moment (a pop-up's window before it
+         # is closed): never treated as hidden, so its timers, frames and load run at full pace.
+         "--disable-backgrounding-occluded-windows", "--disable-renderer-backgrounding",
+         "--disable-background-timer-throttling",
          # No bar about the flags above over the page.
          "--test-type"]
 # An app window: the page alone, without tabs or an address bar. Its first page is empty.
@@ -59,6 +65,7 @@ class Navigation:
         self.fetch_id = None  # the paused request waiting for the view's decision
         self.document = None  # for NavigateToString: the address shown once it loads
         self.committed = False
+        self.http_status = 0
         self.done = False
 
 
@@ -82,6 +89,10 @@ class Bridge:
         self.gestures = {}  # network id -> hasUserGesture, from Network.requestWillBeSent
         self.waiting = {}  # network id -> Fetch.requestPaused event that came before requestWillBeSent
         self.api_navigation = False
+        self.popup_decisions = []  # the view's answers (handled or not), oldest first, waiting for their window
+        self.popup_windows = []  # pop-up windows held before their first request, waiting for an answer
+        self.last_popup = 0
+        self.closing_popups = set()  # sessions of pop-up windows being closed
         self.zoom = 1.0
         self.size = None
 
@@ -146,6 +157,23 @@ class Bridge:
         navigation = Navigation(self.next_number(), url, True)
         navigation.document = "about:blank"
         self.start_navigation(navigation)
+
+    def view_popup(self, number, handled):
+        self.popup_decisions.append(handled == "1")
+        self.settle_popups()
+
+    def settle_popups(self):
+        while self.popup_decisions and self.popup_windows:
+            handled, (target, session) = self.popup_decisions.pop(0), self.popup_windows.pop(0)
+            if handled:
+                # Handled with no window given: WebView2 opens none. A held window may hold the renderer it
+                # shares with the view, so it runs before it is closed, its requests failing meanwhile.
+                self.closing_popups.add(session)
+                self.cdp.send("Runtime.runIfWaitingForDebugger", session=session)
+                self.cdp.send("Target.closeTarget", {"targetId": target})
+            else:
+                self.cdp.send("Fetch.disable", session=session)
+                self.cdp.send("Runtime.runIfWaitingForDebugger", session=session)
 
     def view_decide(self, number, cancel):
         navigation = self.navigations.get(int(number))
@@ -216,6 +244,8 @@ class Bridge:
         self.selector.register(self.cdp, selectors.EVENT_READ, self.on_cdp_readable)
         self.trace(f"chromium started pid={self.browser.pid}")
         self.cdp.send("Target.setDiscoverTargets", {"discover": True})
+        # Every new window is held before it asks for anything, until the view has decided about it.
+        self.cdp.send("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": True, "flatten": True})
         self.cdp.send("Target.getTargets", reply=self.got_targets)
         self.start_deadline = time.monotonic() + START_LIMIT_S
 
@@ -272,11 +302,33 @@ class Bridge:
         if method == "Target.targetCreated":
             self.found_target(params["targetInfo"])
             return
+        if method == "Target.attachedToTarget":
+            self.window_attached(params)
+            return
+        if event.get("sessionId") in self.closing_popups and method == "Fetch.requestPaused":
+            self.cdp.send("Fetch.failRequest", {"requestId": params["requestId"], "errorReason": "Aborted"},
+                          session=event["sessionId"])
+            return
         if event.get("sessionId") != self.session or self.session is None:
             return
         handler = getattr(self, "cdp_" + method.replace(".", "_"), None)
         if handler:
             handler(params)
+
+    def window_attached(self, params):
+        info = params["targetInfo"]
+        if info.get("type") != "page" or info["targetId"] == self.target or not params.get("waitingForDebugger"):
+            return
+        self.trace(f"new window {info['targetId']} opened by {info.get('openerId')}")
+        session = params["sessionId"]
+        # Nothing the window asks for leaves before the view has decided, nor while it closes.
+        self.cdp.send("Fetch.enable", {"patterns": [{"urlPattern": "*", "requestStage": "Request"}]}, session=session)
+        self.popup_windows.append((info["targetId"], session))
+        self.settle_popups()
+
+    def cdp_Page_windowOpen(self, params):
+        self.last_popup += 1
+        self.tell_view("newwindow", self.last_popup, params["url"])
 
     def cdp_Network_requestWillBeSent(self, params):
         if params.get("type") != "Document" or params.get("frameId") != self.main_frame:
@@ -308,6 +360,10 @@ class Bridge:
             return
         user = self.api_navigation or self.gestures.get(network_id, False)
         self.api_navigation = False
+        self.popup_decisions = []  # the view's answers (handled or not), oldest first, waiting for their window
+        self.popup_windows = []  # pop-up windows held before their first request, waiting for an answer
+        self.last_popup = 0
+        self.closing_popups = set()  # sessions of pop-up windows being closed
         navigation = Navigation(self.next_number(), url, user)
         navigation.network_id = network_id
         navigation.fetch_id = params["requestId"]
@@ -339,10 +395,18 @@ class Bridge:
                 url = navigation.document
         self.tell_view("source", url)
 
+    def cdp_Network_responseReceived(self, params):
+        navigation = self.current
+        if navigation is not None and navigation.network_id == params["requestId"]:
+            navigation.http_status = params["response"].get("status", 0)
+
     def cdp_Page_loadEventFired(self, params):
         navigation = self.current
         if navigation is not None and navigation.committed and not navigation.done:
-            self.complete(navigation, True, 0)
+            # Chromium shows a 4xx answer as a page that loaded; WebView2 counts it as a failure, with no
+            # network error to name.
+            failed = 400 <= navigation.http_status < 500
+            self.complete(navigation, not failed, 0)
 
     # ---- the loop ----
 

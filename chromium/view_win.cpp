@@ -185,7 +185,7 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
         if (!(zoom > 0.0))
             return E_INVALIDARG;
         char text[32];
-        snprintf(text, sizeof text, "%.17g", zoom);
+        snprintf(text, sizeof text, "%.15g", zoom);
         sendMessage({"zoom", text});
         return S_OK;
     }

@@ -80,7 +80,7 @@ ROWS = [
     dict(name="a foreign link clicked is refused before it is asked for; the checkout goes on",
          start="https://checkout.stripe.com/c/pay/foreign",
          steps=[click("Stripe Checkout: foreign link", 0.25)],
-         after_blocked=[click("Stripe Checkout: foreign link", 0.75)],
+         on={b"BLOCKED evil.example": [click("Stripe Checkout: foreign link", 0.75)]},
          lines=READY_LOADED + [b"BLOCKED evil.example", b"COMPLETED"], code=10, never=["evil.example"]),
     dict(name="a server redirect to the issuer is an excursion, and its script leads back to completion",
          start="https://checkout.stripe.com/c/pay/to-bank", steps=[click("Stripe Checkout: excursions", 0.25)],
@@ -89,8 +89,23 @@ ROWS = [
          start="https://checkout.stripe.com/c/pay/to-bank", steps=[click("Stripe Checkout: excursions", 0.75)],
          lines=READY_LOADED + [b"COMPLETED"], code=10, asked=["acs.bank.example GET /3ds document"]),
     dict(name="back to the store unpaid: the cancel hint, then Escape", start=PAY,
-         steps=[click("Stripe Checkout", 0.75)], after_hint=[press("Quillmoor cart", "Escape")],
+         steps=[click("Stripe Checkout", 0.75)], on={b"CANCELHINT": [press("Quillmoor cart", "Escape")]},
          lines=READY_LOADED + [b"CANCELHINT", b"CLOSED"], code=0, asked=["quillmoor.com GET /cart document"]),
+    # A pop-up never opens a window: an allowed address opens in the view, once; a foreign one is refused
+    # there, and the window Chromium made for it never asks for anything.
+    dict(name="a pop-up to the provider opens in the view", start="https://checkout.stripe.com/c/pay/popups",
+         steps=[click("Stripe Checkout: pop-ups", 0.25)],
+         on={b"POPUP hooks.stripe.com": [click("Stripe help", 0.25)]},
+         lines=READY_LOADED + [b"POPUP hooks.stripe.com", b"COMPLETED"], code=10,
+         asked_once=["hooks.stripe.com GET /help document"]),
+    dict(name="a foreign pop-up from a link with target=_blank is refused and never asked for",
+         start="https://checkout.stripe.com/c/pay/popups", steps=[click("Stripe Checkout: pop-ups", 0.75)],
+         on={b"BLOCKED evil.example": [press("Stripe Checkout: pop-ups", "Escape")]},
+         lines=READY_LOADED + [b"POPUP evil.example", b"BLOCKED evil.example", b"CLOSED"], code=0,
+         never=["evil.example"]),
+    # Chromium loads a 404 answer as a page; WebView2 reports it as a failure without a network error.
+    dict(name="a 404 page ends the checkout", start="https://checkout.stripe.com/c/pay/no-such-session",
+         lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"], code=11),
     dict(name="a certificate nobody trusts", start="https://badcert.stripe.com/c/pay/cs_test_1",
          lines=[b"READY", b"FAILCODE tls", b"LOADFAIL web error 5", b"CLOSED"], code=11, never=["badcert.stripe.com"]),
     dict(name="a host that does not resolve", start="https://nowhere.stripe.com/c/pay/cs_test_1",
@@ -99,23 +114,17 @@ ROWS = [
          lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 12", b"CLOSED"], code=11),
 ]
 
-# Which row key runs on which status line.
-TRIGGERS = {b"LOADED": "steps", b"CANCELHINT": "after_hint"}
 
 
 def run_row(world, index, row):
     offset = world.log_size()
     folder = os.path.join(work, f"row{index}")
     complaints = []
-    triggers = dict(TRIGGERS)
-    if "after_blocked" in row:
-        triggers[b"BLOCKED evil.example"] = "after_blocked"
+    # A row's steps run once LOADED arrives; its `on` steps once their own line does.
+    triggers = {b"LOADED": row.get("steps", []), **row.get("on", {})}
 
     def on_line(line, proc):
-        key = triggers.get(line)
-        if key is None or key not in row:
-            return
-        for step in row[key]:
+        for step in triggers.pop(line, []):
             try:
                 said = step(world, offset)
             except RuntimeError as error:
@@ -138,6 +147,9 @@ def run_row(world, index, row):
     for line in row.get("asked", []):
         if line not in asked:
             complaints.append(f"the world was never asked {line!r}")
+    for line in row.get("asked_once", []):
+        if asked.count(line) != 1:
+            complaints.append(f"the world was asked {line!r} {asked.count(line)} times, expected once")
     for host in row.get("never", []):
         for line in asked:
             if line.split(" ", 1)[0] == host:
