@@ -8,6 +8,7 @@ Writes the port it listens on to <folder>/port, keeps Chromium's profile and its
 when it disconnects, closing the Chromium it started."""
 
 import base64
+import ctypes
 import os
 import selectors
 import signal
@@ -55,6 +56,12 @@ for (const type of ['keydown', 'keyup']) {
 """ % KEY_BINDING
 
 
+def die_with_parent():
+    """Chromium ends with the bridge however the bridge ends, even killed: a browser left behind would hold
+    the display and its profile. (PR_SET_PDEATHSIG, kept across exec; its helpers end with it.)"""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)
+
+
 class Navigation:
     def __init__(self, number, url, user):
         self.number = number
@@ -90,9 +97,10 @@ class Bridge:
         self.waiting = {}  # network id -> Fetch.requestPaused event that came before requestWillBeSent
         self.api_navigation = False
         self.popup_decisions = []  # the view's answers (handled or not), oldest first, waiting for their window
-        self.popup_windows = []  # pop-up windows held before their first request, waiting for an answer
+        self.popup_windows = []  # pop-up windows whose requests are held, waiting for the view's answer
         self.last_popup = 0
-        self.closing_popups = set()  # sessions of pop-up windows being closed
+        self.popup_requests = {}  # pop-up window -> its paused requests, until the view has decided
+        self.refused_popups = set()  # pop-up windows being closed: whatever they ask for fails
         self.zoom = 1.0
         self.size = None
 
@@ -164,16 +172,20 @@ class Bridge:
 
     def settle_popups(self):
         while self.popup_decisions and self.popup_windows:
-            handled, (target, session) = self.popup_decisions.pop(0), self.popup_windows.pop(0)
+            handled, target = self.popup_decisions.pop(0), self.popup_windows.pop(0)
+            held = self.popup_requests.pop(target, [])
             if handled:
-                # Handled with no window given: WebView2 opens none. A held window may hold the renderer it
-                # shares with the view, so it runs before it is closed, its requests failing meanwhile.
-                self.closing_popups.add(session)
-                self.cdp.send("Runtime.runIfWaitingForDebugger", session=session)
+                # Handled with no window given: WebView2 opens none. Whatever the window asked for fails.
+                self.refused_popups.add(target)
+                for request in held:
+                    self.fail_request(request)
                 self.cdp.send("Target.closeTarget", {"targetId": target})
             else:
-                self.cdp.send("Fetch.disable", session=session)
-                self.cdp.send("Runtime.runIfWaitingForDebugger", session=session)
+                for request in held:
+                    self.cdp.send("Fetch.continueRequest", {"requestId": request})
+
+    def fail_request(self, request):
+        self.cdp.send("Fetch.failRequest", {"requestId": request, "errorReason": "Aborted"})
 
     def view_decide(self, number, cancel):
         navigation = self.navigations.get(int(number))
@@ -181,10 +193,10 @@ class Bridge:
             return
         if cancel == "1":
             if navigation.fetch_id:
-                self.command("Fetch.failRequest", {"requestId": navigation.fetch_id, "errorReason": "Aborted"})
+                self.fail_request(navigation.fetch_id)
             self.complete(navigation, False, OPERATION_CANCELED)
         elif navigation.fetch_id:
-            self.command("Fetch.continueRequest", {"requestId": navigation.fetch_id})
+            self.cdp.send("Fetch.continueRequest", {"requestId": navigation.fetch_id})
         else:
             # An address that never reaches the network: the view asked for it, the decision let it through.
             self.command("Page.navigate", {"url": navigation.url}, reply=self.navigate_replied)
@@ -237,15 +249,19 @@ class Bridge:
         self.browser = subprocess.Popen(
             ["sh", "-c", f'exec "$@" 3<&{to_browser_r} 4>&{from_browser_w}', "sh", *args],
             stdin=subprocess.DEVNULL, stdout=errors, stderr=errors, pass_fds=(to_browser_r, from_browser_w),
-            start_new_session=True)
+            start_new_session=True, preexec_fn=die_with_parent)
         os.close(to_browser_r)
         os.close(from_browser_w)
-        self.cdp = CdpPipe(to_browser_w, from_browser_r)
+        self.cdp = CdpPipe(to_browser_w, from_browser_r,
+                           on_failure=lambda method, error: self.trace(f"{method} failed: {error}"))
         self.selector.register(self.cdp, selectors.EVENT_READ, self.on_cdp_readable)
         self.trace(f"chromium started pid={self.browser.pid}")
         self.cdp.send("Target.setDiscoverTargets", {"discover": True})
-        # Every new window is held before it asks for anything, until the view has decided about it.
-        self.cdp.send("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": True, "flatten": True})
+        # Every document request of every window pauses before it is sent: the view's own until the view has
+        # decided, a pop-up's until the view has decided about the pop-up. (A browser-wide interception: a
+        # pop-up's first request can start before its window could be told anything.)
+        self.cdp.send("Fetch.enable", {"patterns": [{"urlPattern": "*", "resourceType": "Document",
+                                                    "requestStage": "Request"}]})
         self.cdp.send("Target.getTargets", reply=self.got_targets)
         self.start_deadline = time.monotonic() + START_LIMIT_S
 
@@ -263,8 +279,6 @@ class Bridge:
         self.session = result["sessionId"]
         self.command("Page.enable")
         self.command("Network.enable")
-        self.command("Fetch.enable", {"patterns": [{"urlPattern": "*", "resourceType": "Document",
-                                                    "requestStage": "Request"}]})
         self.command("Runtime.enable")
         self.command("Runtime.addBinding", {"name": KEY_BINDING, "executionContextName": KEY_WORLD})
         self.command("Page.addScriptToEvaluateOnNewDocument",
@@ -290,8 +304,6 @@ class Bridge:
         for message in messages:
             if message[0] == "reply":
                 _, callback, result, error = message
-                if error:
-                    self.trace(f"command failed: {error}")
                 callback(result, error)
             else:
                 self.on_cdp_event(message[1])
@@ -301,13 +313,10 @@ class Bridge:
         params = event.get("params", {})
         if method == "Target.targetCreated":
             self.found_target(params["targetInfo"])
+            self.window_created(params["targetInfo"])
             return
-        if method == "Target.attachedToTarget":
-            self.window_attached(params)
-            return
-        if event.get("sessionId") in self.closing_popups and method == "Fetch.requestPaused":
-            self.cdp.send("Fetch.failRequest", {"requestId": params["requestId"], "errorReason": "Aborted"},
-                          session=event["sessionId"])
+        if method == "Fetch.requestPaused" and "sessionId" not in event:
+            self.request_paused(params)
             return
         if event.get("sessionId") != self.session or self.session is None:
             return
@@ -315,15 +324,14 @@ class Bridge:
         if handler:
             handler(params)
 
-    def window_attached(self, params):
-        info = params["targetInfo"]
-        if info.get("type") != "page" or info["targetId"] == self.target or not params.get("waitingForDebugger"):
+    def window_created(self, info):
+        """A window other than the view's: a pop-up. Chromium announces it before its first request, which
+        then pauses with the window's own frame id, the target's id."""
+        if not self.target or info.get("type") != "page" or info["targetId"] == self.target:
             return
         self.trace(f"new window {info['targetId']} opened by {info.get('openerId')}")
-        session = params["sessionId"]
-        # Nothing the window asks for leaves before the view has decided, nor while it closes.
-        self.cdp.send("Fetch.enable", {"patterns": [{"urlPattern": "*", "requestStage": "Request"}]}, session=session)
-        self.popup_windows.append((info["targetId"], session))
+        self.popup_requests[info["targetId"]] = []
+        self.popup_windows.append(info["targetId"])
         self.settle_popups()
 
     def cdp_Page_windowOpen(self, params):
@@ -337,15 +345,21 @@ class Bridge:
         self.gestures.setdefault(network_id, bool(params.get("hasUserGesture")))
         paused = self.waiting.pop(network_id, None)
         if paused:
-            self.cdp_Fetch_requestPaused(paused)
+            self.request_paused(paused)
 
-    def cdp_Fetch_requestPaused(self, params):
-        network_id = params.get("networkId")
-        main = params.get("resourceType") == "Document" and params.get("frameId") == self.main_frame
-        if not main:
-            # A frame's own navigation is the page's business, never the view's.
-            self.command("Fetch.continueRequest", {"requestId": params["requestId"]})
+    def request_paused(self, params):
+        frame = params.get("frameId")
+        if frame in self.refused_popups:
+            self.fail_request(params["requestId"])
             return
+        if frame in self.popup_requests:
+            self.popup_requests[frame].append(params["requestId"])
+            return
+        if frame != self.main_frame or params.get("resourceType") != "Document":
+            # A frame's own navigation is the page's business, never the view's.
+            self.cdp.send("Fetch.continueRequest", {"requestId": params["requestId"]})
+            return
+        network_id = params.get("networkId")
         if network_id and network_id not in self.gestures:
             self.waiting[network_id] = params
             return
@@ -360,10 +374,6 @@ class Bridge:
             return
         user = self.api_navigation or self.gestures.get(network_id, False)
         self.api_navigation = False
-        self.popup_decisions = []  # the view's answers (handled or not), oldest first, waiting for their window
-        self.popup_windows = []  # pop-up windows held before their first request, waiting for an answer
-        self.last_popup = 0
-        self.closing_popups = set()  # sessions of pop-up windows being closed
         navigation = Navigation(self.next_number(), url, user)
         navigation.network_id = network_id
         navigation.fetch_id = params["requestId"]

@@ -7,12 +7,14 @@ import os
 
 
 class CdpPipe:
-    def __init__(self, to_browser, from_browser):
+    def __init__(self, to_browser, from_browser, on_failure=None):
         self.to_browser = to_browser
         self.from_browser = from_browser
         self.buffer = b""
         self.next_id = 0
         self.replies = {}  # command id -> callback(result, error)
+        # Called with (method, error) for a command sent without a callback that failed.
+        self.on_failure = on_failure or (lambda method, error: None)
 
     def fileno(self):
         return self.from_browser
@@ -22,8 +24,7 @@ class CdpPipe:
         message = {"id": self.next_id, "method": method, "params": params or {}}
         if session:
             message["sessionId"] = session
-        if reply:
-            self.replies[self.next_id] = reply
+        self.replies[self.next_id] = reply or (lambda result, error: error and self.on_failure(method, error))
         data = json.dumps(message).encode() + b"\0"
         while data:
             data = data[os.write(self.to_browser, data):]

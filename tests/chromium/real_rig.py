@@ -97,3 +97,15 @@ def wait_for_log(world, offset, line, limit):
             return True
         time.sleep(0.1)
     return False
+
+
+def drag_down(title):
+    """Drags from the top half of the page to its bottom half with the first button held, in small moves
+    as a hand does."""
+    x, y, width, height = geometry(ready_page(title))
+    x += width // 2
+    xdotool("mousemove", "--sync", str(x), str(y + height // 4), "mousedown", "1", check=True)
+    for step in range(1, 11):
+        xdotool("mousemove", "--sync", str(x), str(y + height // 4 + step * height // 20), check=True)
+        time.sleep(0.05)
+    xdotool("mouseup", "1", check=True)

@@ -41,6 +41,9 @@ def redirect(location, status=302):
     return ("redirect", status, location)
 
 
+EVIL = "https://evil.example/steal"
+DONE = "https://quillmoor.com/thanks?order=9"
+
 PAGES = {
     # The provider's checkout: paying leads through 3-D Secure; the lower half goes back to the store.
     ("checkout.stripe.com", "/c/pay/cs_test_1"): page(
@@ -88,6 +91,40 @@ PAGES = {
         "metrics",
         script("const show = () => { document.title = `metrics ${innerWidth}x${innerHeight} "
                "scale ${devicePixelRatio}`; }; show(); addEventListener('resize', show);")),
+
+    # Pages that try to send the view off the allowed hosts, each by one means: the top half is what a
+    # person would click, the bottom half a way to the store's thanks page.
+    **{("checkout.stripe.com", "/escape/" + name): page("Escape " + name, body + link(DONE, "Done"))
+       for name, body in [
+        ("link", link(EVIL, "A link")),
+        ("target-blank", link(EVIL, "A link to a new window", " target='_blank'")),
+        ("window-open", button("A new window", f"window.open('{EVIL}')")),
+        ("window-open-blank", button("A blank new window",
+                                     f"const w = window.open(); if (w) w.location = '{EVIL}';")),
+        ("form-click", f"<form method='post' action='{EVIL}'><button class='half'>Send</button></form>"),
+        ("form-script", f"<form method='post' action='{EVIL}'></form>" +
+         script("setTimeout(() => document.forms[0].submit(), 50);")),
+        ("meta-refresh", f"<meta http-equiv='refresh' content='0;url={EVIL}'>"),
+        ("timer", script(f"setTimeout(() => {{ location = '{EVIL}'; }}, 50);")),
+        ("frame-top-script", "<iframe style='height:50vh' src='https://acs.bank.example/escape/top-script'></iframe>"),
+        ("frame-top-link", "<iframe style='height:50vh' src='https://acs.bank.example/escape/top-link'></iframe>"),
+        ("javascript", link(f"javascript:location='{EVIL}'", "A javascript: link")),
+        ("data", link("data:text/html,<title>data</title>", "A data: link")),
+        ("file", link("file:///etc/hostname", "A file: link")),
+        ("redirect-302", link("/escape/to-evil-302", "A link that the server redirects")),
+        ("redirect-307", "<form method='post' action='/escape/to-evil-307'><button class='half'>Send</button>"
+         "</form>"),
+        ("redirect-loop", link("/escape/loop", "A link that redirects forever")),
+        # The page says in its title when a drag of its link has ended, so a test knows the drag happened.
+        ("drag", link(EVIL, "Drag me down") +
+         script("addEventListener('dragend', () => { document.title += ' (dragged)'; });")),
+    ]},
+    ("checkout.stripe.com", "/escape/to-evil-302"): redirect(EVIL),
+    ("checkout.stripe.com", "/escape/to-evil-307"): redirect(EVIL, 307),
+    ("checkout.stripe.com", "/escape/loop"): redirect("/escape/loop"),
+    ("acs.bank.example", "/escape/top-script"): page("Bank frame", script(f"top.location = '{EVIL}';")),
+    ("acs.bank.example", "/escape/top-link"): page(
+        "Bank frame", f"<a href='{EVIL}' target='_top' style='display:block;height:100vh'>Leave the frame</a>"),
 
     # The store.
     ("quillmoor.com", "/cart"): page("Quillmoor cart", link("https://www.quillmoor.com/shop", "Shop")),
