@@ -102,6 +102,7 @@ class Bridge:
         self.popup_requests = {}  # pop-up window -> its paused requests, until the view has decided
         self.refused_popups = set()  # pop-up windows being closed: whatever they ask for fails
         self.zoom = 1.0
+        self.start_deadline = None
         self.size = None
 
     # ---- the DLL's side ----
@@ -300,6 +301,9 @@ class Bridge:
         if messages is None:
             self.trace("chromium closed its pipe")
             self.selector.unregister(self.cdp)
+            # A browser that never showed its page is no runtime.
+            if self.start_deadline is not None:
+                self.tell_view("environment", "fail")
             raise SystemExit(0)
         for message in messages:
             if message[0] == "reply":

@@ -46,6 +46,11 @@ LRESULT CALLBACK linkWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     if (message == socketMessage) {
         if (WSAGETSELECTEVENT(lParam) == FD_READ)
             receiveAll();
+        // The bridge is gone, and the browser with it; whatever was still awaited will not come.
+        if (WSAGETSELECTEVENT(lParam) == FD_CLOSE) {
+            receiveAll();
+            link().receiver({"closed"});
+        }
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

@@ -81,7 +81,10 @@ void onBridgeMessage(const std::vector<std::string>& fields) {
         completeEnvironment(ok);
     else if (fields[0] == "controller")
         completeController(ok);
-    else
+    else if (fields[0] == "closed") {
+        completeEnvironment(false);
+        completeController(false);
+    } else
         onViewMessage(fields);
 }
 

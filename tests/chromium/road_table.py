@@ -5,7 +5,7 @@ Shared by the real-engine suites; each gives its rows to `main`.
 
 Row keys: name, start, lines, code; steps (run once LOADED arrives) and on ({status line: steps});
 asked (access log lines that must appear), asked_once, never (hosts that must never be asked for anything),
-bridge_lacks (regular expressions no line of the bridge's log may match)."""
+bridge_lacks (regular expressions no line of the bridge's log may match), env (for scripts/chromium-checkout)."""
 
 import os
 import re
@@ -71,7 +71,7 @@ def run_row(checkout, work, world, index, row):
     args = [a for arg in world.chromium_args for a in ("--chromium-arg", arg)]
     # The entry point stands where the rig puts Wine: run as `env <entry point> <arguments>`.
     run = rig.run_checkout("env", checkout, args=args, stdin=(row["start"] + "\n").encode(),
-                           env={"QUILLMOOR_CHROMIUM_WORK": folder}, timeout=ROW_LIMIT_S, on_line=on_line)
+                           env={"QUILLMOOR_CHROMIUM_WORK": folder, **row.get("env", {})}, timeout=ROW_LIMIT_S, on_line=on_line)
     if run.timed_out:
         complaints.append("timed out")
     if run.lines != row["lines"]:

@@ -68,6 +68,9 @@ ROWS = [
     # Chromium loads a 404 answer as a page; WebView2 reports it as a failure without a network error.
     dict(name="a 404 page ends the checkout", start="https://checkout.stripe.com/c/pay/no-such-session",
          lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"], code=11),
+    # The bridge runs `false` for a browser: it ends at once, and the program finds no runtime.
+    dict(name="a browser that does not start is no runtime", start=PAY, env={"QUILLMOOR_CHROMIUM": "false"},
+         lines=[b"NORUNTIME"], code=14),
     dict(name="a certificate nobody trusts", start="https://badcert.stripe.com/c/pay/cs_test_1",
          lines=[b"READY", b"FAILCODE tls", b"LOADFAIL web error 5", b"CLOSED"], code=11, never=["badcert.stripe.com"]),
     dict(name="a host that does not resolve", start="https://nowhere.stripe.com/c/pay/cs_test_1",
