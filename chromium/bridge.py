@@ -103,6 +103,7 @@ class Bridge:
         self.refused_popups = set()  # pop-up windows being closed: whatever they ask for fails
         self.zoom = 1.0
         self.start_deadline = None
+        self.frame_sessions = set()  # the view's cross-origin frames, each in a session of its own
         self.size = None
 
     # ---- the DLL's side ----
@@ -280,11 +281,18 @@ class Bridge:
         self.session = result["sessionId"]
         self.command("Page.enable")
         self.command("Network.enable")
-        self.command("Runtime.enable")
-        self.command("Runtime.addBinding", {"name": KEY_BINDING, "executionContextName": KEY_WORLD})
-        self.command("Page.addScriptToEvaluateOnNewDocument",
-                     {"source": KEY_WATCH, "worldName": KEY_WORLD, "runImmediately": True})
+        self.watch_keys(self.session)
+        # A cross-origin frame (the issuer's) runs in a process of its own: its keys are watched in its own
+        # session.
+        self.command("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True})
         self.command("Page.getFrameTree", reply=self.got_frames)
+
+    def watch_keys(self, session):
+        self.cdp.send("Runtime.enable", session=session)
+        self.cdp.send("Runtime.addBinding", {"name": KEY_BINDING, "executionContextName": KEY_WORLD},
+                      session=session)
+        self.cdp.send("Page.addScriptToEvaluateOnNewDocument",
+                      {"source": KEY_WATCH, "worldName": KEY_WORLD, "runImmediately": True}, session=session)
 
     def got_frames(self, result, error):
         self.main_frame = result["frameTree"]["frame"]["id"]
@@ -321,6 +329,14 @@ class Bridge:
             return
         if method == "Fetch.requestPaused" and "sessionId" not in event:
             self.request_paused(params)
+            return
+        if method == "Target.attachedToTarget" and event.get("sessionId") == self.session:
+            if params["targetInfo"].get("type") == "iframe":
+                self.frame_sessions.add(params["sessionId"])
+                self.watch_keys(params["sessionId"])
+            return
+        if method == "Runtime.bindingCalled" and event.get("sessionId") in self.frame_sessions:
+            self.cdp_Runtime_bindingCalled(params)
             return
         if event.get("sessionId") != self.session or self.session is None:
             return

@@ -39,6 +39,12 @@ ROWS = [
          lines=READY_LOADED + [b"CLOSED"], code=0),
     dict(name="Escape pressed in the page closes", start=PAY, steps=[press("Stripe Checkout", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0),
+    # The issuer's frame runs in a process of its own; a key pressed there is the view's key all the same.
+    dict(name="Escape pressed in the issuer's frame closes", start=PAY,
+         steps=[click_until("Stripe Checkout", 0.25, "checkout.stripe.com GET /c/pay/cs_test_1/3ds document"),
+                click("Stripe Checkout: authentication", 0.75),
+                press("Stripe Checkout: authentication", "Escape")],
+         lines=READY_LOADED + [b"CLOSED"], code=0, never=["quillmoor.com"]),
     dict(name="a foreign link clicked is refused before it is asked for; the checkout goes on",
          start="https://checkout.stripe.com/c/pay/foreign",
          steps=[click("Stripe Checkout: foreign link", 0.25)],

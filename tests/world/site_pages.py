@@ -59,7 +59,8 @@ PAGES = {
     ("checkout.stripe.com", "/c/pay/cs_test_1/complete"): redirect("https://quillmoor.com/thanks?order=1"),
     ("acs.bank.example", "/challenge"): page(
         "Bank challenge",
-        "<form method='post' action='/challenge/confirm'><button class='half'>Confirm</button></form>"),
+        "<form method='post' action='/challenge/confirm'><button class='half'>Confirm</button>"
+        "<input class='half' name='code' placeholder='One-time code'></form>"),
     ("acs.bank.example", "/challenge/confirm"): page(
         "Bank confirmed", script("parent.postMessage('authenticated', 'https://checkout.stripe.com');")),
 
