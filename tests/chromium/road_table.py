@@ -5,7 +5,8 @@ Shared by the real-engine suites; each gives its rows to `main`.
 
 Row keys: name, start, lines, code; steps (run once LOADED arrives) and on ({status line: steps});
 asked (access log lines that must appear), asked_once, never (hosts that must never be asked for anything),
-bridge_lacks (regular expressions no line of the bridge's log may match), env (for scripts/chromium-checkout)."""
+bridge_lacks (regular expressions no line of the bridge's log may match), env (for scripts/chromium-checkout),
+args (the checkout's own options)."""
 
 import os
 import re
@@ -68,7 +69,7 @@ def run_row(checkout, work, world, index, row):
                 complaints.extend(said)
                 return
 
-    args = [a for arg in world.chromium_args for a in ("--chromium-arg", arg)]
+    args = [a for arg in world.chromium_args for a in ("--chromium-arg", arg)] + row.get("args", [])
     # The entry point stands where the rig puts Wine: run as `env <entry point> <arguments>`.
     run = rig.run_checkout("env", checkout, args=args, stdin=(row["start"] + "\n").encode(),
                            env={"QUILLMOOR_CHROMIUM_WORK": folder, **row.get("env", {})}, timeout=ROW_LIMIT_S, on_line=on_line)

@@ -6,6 +6,7 @@ log must and must not show (see road_table.py).
 usage: roads_test.py <scripts/chromium-checkout> <work folder>"""
 
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -15,12 +16,23 @@ from road_table import READY_LOADED, click, click_until, close_button, main, pre
 
 def view_over_checkout(world, offset):
     """Chromium's window covers the checkout window above its footer exactly, and lays the page out at the
-    view's zoom (0.7): 560 x 716 pixels hold 800 x 1023 CSS pixels. (xdotool reads POSIX regular
-    expressions.)"""
-    page = rig.geometry(rig.find_window(r"metrics 800x1023 scale 0\.(7|69[0-9]*)( \(ready\))?"))
+    view's zoom (0.7): the page's CSS size, which it shows in its title, is the view's size over 0.7.
+    (xdotool reads POSIX regular expressions.)"""
+    window = rig.find_window(r"metrics [0-9]+x[0-9]+ scale [0-9.]+( \(ready\))?")
+    page = rig.geometry(window)
     x, y, width, height = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))
     expected = (x, y, width, height - rig.FOOTER_HEIGHT)
-    return [] if page == expected else [f"Chromium's window at {page}, expected {expected}"]
+    complaints = [] if page == expected else [f"Chromium's window at {page}, expected {expected}"]
+    css_width, css_height, scale = re.match(r"metrics (\d+)x(\d+) scale ([0-9.]+)",
+                                            rig.xdotool("getwindowname", window)).groups()
+    laid_out = (int(css_width), int(css_height), round(float(scale), 3))
+    wanted = (round(page[2] / ZOOM), round(page[3] / ZOOM), ZOOM)
+    if laid_out != wanted:
+        complaints.append(f"the page is laid out at {laid_out} (width, height, scale), expected {wanted}")
+    return complaints
+
+
+ZOOM = 0.7  # the checkout's own zoom (browser/browser_view_win.cpp)
 
 
 PAY = "https://checkout.stripe.com/c/pay/cs_test_1"
@@ -37,6 +49,10 @@ ROWS = [
     dict(name="the view lies over the checkout above its footer, at its zoom; the Close button closes",
          start="https://checkout.stripe.com/c/pay/metrics", steps=[view_over_checkout, close_button],
          lines=READY_LOADED + [b"CLOSED"], code=0),
+    # Placed by a parent, the checkout window lies elsewhere and is smaller; the view follows it.
+    dict(name="over a parent's window, the view still lies over the checkout, at its zoom",
+         start="https://checkout.stripe.com/c/pay/metrics", args=["--parent", "100,40,900,700"],
+         steps=[view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
     dict(name="Escape pressed in the page closes", start=PAY, steps=[press("Stripe Checkout", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0),
     # The issuer's frame runs in a process of its own; a key pressed there is the view's key all the same.
