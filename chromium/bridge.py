@@ -229,6 +229,8 @@ class Bridge:
         loader = (result or {}).get("loaderId")
         if not text:
             return
+        # Refused before any request paused: the next request is not the view's.
+        self.api_navigation = False
         for navigation in self.navigations.values():
             if not navigation.done and (navigation is self.current or navigation.network_id == loader):
                 self.complete(navigation, False, web_error_status(text))
@@ -502,13 +504,23 @@ def main():
     except SystemExit:
         pass
     finally:
+        # Once closing, closing goes to its end.
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
         bridge.close_browser()
-        # Chromium's helpers share its process group; none may outlive the run.
         if bridge.browser is not None:
-            try:
-                os.killpg(bridge.browser.pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+            end_group(bridge.browser.pid)
+
+
+def end_group(group):
+    """Chromium's helpers share its process group; none may outlive the run, nor write into its profile
+    after it: the group is killed and waited for until it is empty (for a few seconds at most)."""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        try:
+            os.killpg(group, signal.SIGKILL)
+        except ProcessLookupError:
+            return
+        time.sleep(0.05)
 
 
 if __name__ == "__main__":

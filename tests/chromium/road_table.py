@@ -99,6 +99,9 @@ def run_row(checkout, work, world, index, row):
     if complaints:
         complaints.append("world: " + " | ".join(asked))
         complaints.append("bridge: " + " | ".join(line[:160] for line in trace[-25:]))
+    else:
+        # A passing row's browser profile says nothing, and takes megabytes.
+        shutil.rmtree(os.path.join(folder, "bridge", "profile"), ignore_errors=True)
     return complaints
 
 
