@@ -17,14 +17,15 @@ work = os.path.abspath(sys.argv[1])
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
 
+# A page adds " (ready)" to its title once painted (site_pages.READY), which a dump may or may not show.
 ROWS = [
     dict(name="a trusted host serves its page", url="https://checkout.stripe.com/c/pay/cs_test_1",
-         dom="<title>Stripe Checkout</title>", log=["checkout.stripe.com GET /c/pay/cs_test_1 document"]),
+         dom="<title>Stripe Checkout", log=["checkout.stripe.com GET /c/pay/cs_test_1 document"]),
     dict(name="a server redirect leads on to the store", url="https://checkout.stripe.com/c/pay/cs_test_1/complete",
-         dom="<title>Quillmoor thanks</title>",
+         dom="<title>Quillmoor thanks",
          log=["checkout.stripe.com GET /c/pay/cs_test_1/complete document", "quillmoor.com GET /thanks?order=1 document"]),
     dict(name="an unknown page of a known host is a 404 page", url="https://quillmoor.com/nowhere",
-         dom="<title>Not found</title>", log=["quillmoor.com GET /nowhere document"]),
+         dom="<title>Not found", log=["quillmoor.com GET /nowhere document"]),
     # The same names on a key Chromium was not told to trust: the handshake fails and nothing is asked.
     dict(name="a certificate nobody trusts is refused before any request", url="https://badcert.stripe.com/",
          error="ERR_CERT_AUTHORITY_INVALID", log=[]),
