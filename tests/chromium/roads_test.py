@@ -95,7 +95,9 @@ ROWS = [
          lines=[b"NORUNTIME"], code=14),
     dict(name="a certificate nobody trusts", start="https://badcert.stripe.com/c/pay/cs_test_1",
          lines=[b"READY", b"FAILCODE tls", b"LOADFAIL web error 5", b"CLOSED"], code=11, never=["badcert.stripe.com"]),
-    dict(name="a host that does not resolve", start="https://nowhere.stripe.com/c/pay/cs_test_1",
+    # Without DISPLAY the entry point shows everything on an X server of its own.
+    dict(name="a host that does not resolve, on the entry point's own X server",
+         start="https://nowhere.stripe.com/c/pay/cs_test_1", env={"DISPLAY": ""},
          lines=[b"READY", b"FAILCODE dns", b"LOADFAIL web error 13", b"CLOSED"], code=11),
     dict(name="a host that refuses the connection", start="https://down.stripe.com/c/pay/cs_test_1",
          lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 12", b"CLOSED"], code=11),
