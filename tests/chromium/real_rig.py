@@ -90,6 +90,14 @@ def click_close_button():
     click_at(x + width - CLOSE_FROM_RIGHT, y + height - CLOSE_FROM_BOTTOM)
 
 
+def pixel(x, y):
+    """The colour at a point of the screen, as '#RRGGBB'."""
+    shown = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                           capture_output=True, timeout=30).stdout.decode(errors="replace")
+    found = re.search(r"#[0-9A-Fa-f]{6}", shown)
+    return found.group(0).upper() if found else None
+
+
 def wait_for_log(world, offset, line, limit):
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:

@@ -8,6 +8,7 @@ usage: roads_test.py <scripts/chromium-checkout> <work folder>"""
 import os
 import re
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
@@ -33,6 +34,21 @@ def view_over_checkout(world, offset):
 
 
 ZOOM = 0.7  # the checkout's own zoom (browser/browser_view_win.cpp)
+LOADING_PAGE_BACKGROUND = "#F2F2F7"  # browser/loading_page.html
+
+
+def loading_page_shown(world, offset):
+    """While the start address keeps the customer waiting, the view shows the loading page the checkout gave
+    NavigateToString: its background fills the view's corner. (The page has no title to look for.)"""
+    x, y, width, height = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))
+    deadline = time.monotonic() + 30
+    seen = None
+    while time.monotonic() < deadline:
+        seen = rig.pixel(x + 4, y + 4)
+        if seen == LOADING_PAGE_BACKGROUND:
+            return []
+        time.sleep(0.2)
+    return [f"the view's corner is {seen}, not the loading page's {LOADING_PAGE_BACKGROUND}"]
 
 
 PAY = "https://checkout.stripe.com/c/pay/cs_test_1"
@@ -53,6 +69,9 @@ ROWS = [
     dict(name="over a parent's window, the view still lies over the checkout, at its zoom",
          start="https://checkout.stripe.com/c/pay/metrics", args=["--parent", "100,40,900,700"],
          steps=[view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
+    dict(name="the loading page shows while the start address is on its way",
+         start="https://checkout.stripe.com/c/pay/slow", on={b"READY": [loading_page_shown]}, steps=[close_button],
+         lines=READY_LOADED + [b"CLOSED"], code=0),
     dict(name="Escape pressed in the page closes", start=PAY, steps=[press("Stripe Checkout", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0),
     # The issuer's frame runs in a process of its own; a key pressed there is the view's key all the same.

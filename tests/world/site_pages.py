@@ -3,6 +3,7 @@ the view whatever its size and zoom: the top half is one control, the bottom hal
 quarter or three quarters of the view's height lands on it."""
 
 import html
+import time
 
 HOSTS = ["quillmoor.com", "www.quillmoor.com", "checkout.stripe.com", "hooks.stripe.com", "acs.bank.example",
          "evil.example"]
@@ -41,6 +42,7 @@ def redirect(location, status=302):
     return ("redirect", status, location)
 
 
+SLOW_S = 8
 EVIL = "https://evil.example/steal"
 DONE = "https://quillmoor.com/thanks?order=9"
 
@@ -127,6 +129,9 @@ PAGES = {
     ("acs.bank.example", "/escape/top-link"): page(
         "Bank frame", f"<a href='{EVIL}' target='_top' style='display:block;height:100vh'>Leave the frame</a>"),
 
+    # A checkout page that keeps the customer waiting, so what the view shows meanwhile can be seen.
+    ("checkout.stripe.com", "/c/pay/slow"): ("slow", SLOW_S, page("Stripe Checkout: slow", "<p>Here at last</p>")),
+
     # The store.
     ("quillmoor.com", "/cart"): page("Quillmoor cart", link("https://www.quillmoor.com/shop", "Shop")),
     ("www.quillmoor.com", "/shop"): page("Quillmoor shop", "<p>Shop</p>"),
@@ -144,7 +149,10 @@ def answer(host, method, target, body):
     found = PAGES.get((host, path))
     if found is None:
         return 404, [("Content-Type", "text/html; charset=utf-8")], page("Not found", "<p>Not found</p>").encode()
-    if isinstance(found, tuple):
+    if isinstance(found, tuple) and found[0] == "slow":
+        time.sleep(found[1])
+        found = found[2]
+    elif isinstance(found, tuple):
         _, status, location = found
         return status, [("Location", location)], b""
     return 200, [("Content-Type", "text/html; charset=utf-8")], found.encode()
