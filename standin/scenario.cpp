@@ -118,12 +118,17 @@ struct LineParser {
         } else if (words.size() == at + 2 && words[at] == "redirect") {
             rule.outcome = WebRule::Outcome::redirect;
             rule.target = words[at + 1];
+        } else if (words.size() == at + 2 && words[at] == "http") {
+            rule.outcome = WebRule::Outcome::load;
+            if (!parseResult(words[at + 1], rule.httpStatus) || rule.httpStatus < 100 ||
+                rule.httpStatus > 599)
+                return fail("not an HTTP status: " + std::string(words[at + 1]));
         } else if (words.size() == at + 2 && words[at] == "fail") {
             rule.outcome = WebRule::Outcome::fail;
             if (!parseResult(words[at + 1], rule.status))
                 return fail("not a status: " + std::string(words[at + 1]));
         } else {
-            return fail("expected: load | redirect <address> | fail <status>");
+            return fail("expected: load | http <code> | redirect <address> | fail <status>");
         }
         return true;
     }
@@ -169,7 +174,8 @@ struct LineParser {
         }
         if (keyword == "web") {
             if (words.size() < 3)
-                return fail("expected: web <address> load | redirect <address> | fail <status>");
+                return fail(
+                    "expected: web <address> load | http <code> | redirect <address> | fail <status>");
             WebRule rule;
             rule.pattern = parsePattern(words[1]);
             if (!webOutcome(rule, 2))

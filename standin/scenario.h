@@ -26,8 +26,9 @@ struct Hop {
 struct WebRule {
     AddressPattern pattern;
     enum class Outcome { load, redirect, fail } outcome = Outcome::load;
-    std::string target; // redirect
-    int32_t status = 0; // fail: a COREWEBVIEW2_WEB_ERROR_STATUS
+    std::string target;       // redirect
+    int32_t status = 0;       // fail: a COREWEBVIEW2_WEB_ERROR_STATUS
+    int32_t httpStatus = 200; // load: the server's answer; a 4xx page loads but counts as a failure
 };
 
 // Something that happens on a page, `delayMs` after it has loaded.

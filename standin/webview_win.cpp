@@ -139,7 +139,9 @@ void WebView::commitStep(std::shared_ptr<Navigation> navigation) {
             links.push_back({action.target, action.target});
     }
     showPage(view_, navigation->document ? "about:blank (document)" : source_, links);
-    complete(navigation, true, 0);
+    // A 4xx answer is shown like any page, yet WebView2 reports it as a failure without a network error.
+    int32_t http = scenario().ruleFor(navigation->uri).httpStatus;
+    complete(navigation, !(http >= 400 && http < 500), 0);
     schedulePageActions(navigation->uri);
 }
 

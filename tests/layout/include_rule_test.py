@@ -7,7 +7,8 @@
    WebView2.
 3. A product or stand-in file that includes a Windows header or the ABI is a platform file: its name ends in
    _win.cpp or _win.h. Everything else builds without Windows.
-4. The stand-in includes only itself and the ABI from the project.
+4. Each runtime (the stand-in, standin/, and the Chromium-backed one, chromium/) includes only itself and the
+   ABI from the project.
 
 The checker first proves on planted files that it catches each kind of fault, then checks the tree.
 
@@ -18,11 +19,13 @@ import re
 import sys
 
 PRODUCT = ["report", "state", "policy", "window", "browser", "launch"]
-OTHER = ["standin", "tests", "bench", "examples"]
+RUNTIMES = ["standin", "chromium"]
+OTHER = RUNTIMES + ["tests", "bench", "examples"]
 ABI = "browser/webview2.h"
-ABI_USERS = ("browser/", "standin/", "tests/standin/", "tests/unit/webview2_abi_test.cpp")
+ABI_USERS = ("browser/", "standin/", "chromium/", "tests/standin/", "tests/unit/webview2_abi_test.cpp")
 WINDOWS_HEADERS = re.compile(
-    r"^(windows|objbase|ole2|unknwn|shellapi|shlobj|knownfolders|psapi|winver|eventtoken|commctrl|shcore)\.h$"
+    r"^(windows|objbase|ole2|unknwn|shellapi|shlobj|knownfolders|psapi|winver|eventtoken|commctrl|shcore"
+    r"|winsock2|ws2tcpip)\.h$"
     r"|^wrl/", re.IGNORECASE)
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 SOURCE = re.compile(r"\.(cpp|h|inc|in)$")
@@ -44,18 +47,20 @@ def violations(files):
         for kind, target in INCLUDE.findall(text):
             where = f"{path}: #include {'<' if kind == '<' else chr(34)}{target}{'>' if kind == '<' else chr(34)}"
             if kind == "<":
-                if WINDOWS_HEADERS.search(target) and folder in PRODUCT + ["standin"] and not is_platform_file(path):
+                if WINDOWS_HEADERS.search(target) and folder in PRODUCT + RUNTIMES and not is_platform_file(path):
                     found.append(f"{where}: a Windows header in a file that must build without Windows")
                 continue
             target_folder = folder_of(target)
             if target == ABI:
                 if not path.startswith(ABI_USERS):
-                    found.append(f"{where}: the WebView2 ABI outside browser/, standin/ and their tests")
-                elif folder in PRODUCT + ["standin"] and not is_platform_file(path):
+                    found.append(f"{where}: the WebView2 ABI outside browser/, the runtimes and their tests")
+                elif folder in PRODUCT + RUNTIMES and not is_platform_file(path):
                     found.append(f"{where}: the WebView2 ABI in a file that must build without Windows")
                 continue
             if folder == "standin" and target_folder != "standin":
                 found.append(f"{where}: the stand-in includes only itself and the WebView2 ABI")
+            elif folder == "chromium" and target_folder != "chromium":
+                found.append(f"{where}: the Chromium runtime includes only itself and the WebView2 ABI")
             elif folder in PRODUCT:
                 if target_folder in OTHER:
                     found.append(f"{where}: the product includes nothing of {target_folder}/")
@@ -87,6 +92,16 @@ PLANTED = [
      "must build without Windows"),
     ("stand-in includes the product", {"standin/view_win.cpp": '#include "policy/address.h"\n'},
      "the stand-in includes only itself"),
+    ("Chromium runtime includes the product", {"chromium/view_win.cpp": '#include "browser/browser_view.h"\n'},
+     "the Chromium runtime includes only itself"),
+    ("Chromium runtime includes the stand-in", {"chromium/link_win.cpp": '#include "standin/queue_win.h"\n'},
+     "the Chromium runtime includes only itself"),
+    ("winsock2.h in a pure Chromium runtime file", {"chromium/wire.cpp": "#include <winsock2.h>\n"},
+     "must build without Windows"),
+    ("the ABI in a pure Chromium runtime header", {"chromium/wire.h": '#include "browser/webview2.h"\n'},
+     "must build without Windows"),
+    ("product includes the Chromium runtime", {"browser/b_win.cpp": '#include "chromium/view_win.h"\n'},
+     "includes nothing of chromium/"),
 ]
 
 # Trees that keep the rule; the checker must find nothing in them.
@@ -99,6 +114,8 @@ ALLOWED = [
     ("the ABI in the stand-in and its tests", {"standin/view_win.h": '#include "browser/webview2.h"\n',
                                                "tests/standin/host_win.cpp": '#include "browser/webview2.h"\n',
                                                "tests/unit/webview2_abi_test.cpp": '#include "browser/webview2.h"\n'}),
+    ("the ABI and itself in the Chromium runtime", {"chromium/view_win.h": '#include "browser/webview2.h"\n'
+                                                    '#include "chromium/link_win.h"\n#include <windows.h>\n'}),
     ("tests include anything but the ABI", {"tests/unit/t.cpp": '#include "launch/command_line.h"\n'
                                             '#include "window/geometry.h"\n#include <windows.h>\n'}),
 ]

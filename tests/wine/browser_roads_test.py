@@ -179,6 +179,9 @@ ROWS = [
          lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
     dict(name="start address on the store's thanks page completes at once", start="https://quillmoor.com/thanks",
          inline="", lines=[b"READY", b"COMPLETED"], code=10),
+    # As on the real engine (tests/chromium/roads_test.py): a 4xx page loads, but unsuccessfully.
+    dict(name="a 404 page ends the checkout", inline=f"web {START} http 404\n",
+         lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"], code=11),
     dict(name="a cancelled load (status 14) is ignored",
          inline=f"web {START} load\non {START} after 0 script https://hooks.stripe.com/x\n"
                 f"web https://hooks.stripe.com/x fail 14\non {START} after 300 key keydown 27\n",

@@ -1,0 +1,527 @@
+"""The Linux side of the Chromium-backed WebView2 runtime: it listens on a loopback port for the runtime DLL
+inside the checkout program, starts Chromium with a DevTools pipe when the DLL asks for an environment, and
+turns the view's calls into DevTools commands and Chromium's events into WebView2's.
+
+usage: bridge.py <folder> [chromium argument...]
+Writes the port it listens on to <folder>/port, keeps Chromium's profile and its standard error in
+<folder>, and a trace of every message to and from the DLL in <folder>/bridge.log. Serves one DLL and ends
+when it disconnects, closing the Chromium it started."""
+
+import base64
+import ctypes
+import os
+import selectors
+import signal
+import socket
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cdp_pipe import CdpPipe  # noqa: E402
+from web_error import OPERATION_CANCELED, web_error_status  # noqa: E402
+import wire  # noqa: E402
+
+CHROMIUM = os.environ.get("QUILLMOOR_CHROMIUM", "chromium")
+# A quiet browser that reaches nothing on its own: no first-run pages, no updates, no sync, no sandbox (the
+# tests run as root, where Chromium refuses its sandbox).
+QUIET = ["--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--disable-default-apps", "--password-store=basic",
+         "--disable-features=Translate,MediaRouter,OptimizationHints", "--remote-debugging-pipe",
+         # WebView2 asks its host about every pop-up, with or without a gesture; nothing is blocked first.
+         "--disable-popup-blocking",
+         # The view is the page a person sees whatever covered it for a moment (a pop-up's window before it
+         # is closed): never treated as hidden, so its timers, frames and load run at full pace.
+         "--disable-backgrounding-occluded-windows", "--disable-renderer-backgrounding",
+         "--disable-background-timer-throttling",
+         # No bar about the flags above over the page.
+         "--test-type"]
+# An app window: the page alone, without tabs or an address bar. Its first page is empty.
+FIRST_PAGE = "data:text/html,"
+START_LIMIT_S = 30.0
+# Keys pressed in the page, seen from a world of the bridge's own that the page's scripts cannot reach. A key
+# counts as an accelerator as WebView2 counts it: Ctrl or Alt held, or a key that types no character. The
+# virtual key is the event's keyCode, which Chromium gives as Windows' virtual key.
+KEY_WORLD = "quillmoor-keys"
+KEY_BINDING = "quillmoorKey"
+KEY_WATCH = """
+for (const type of ['keydown', 'keyup']) {
+  addEventListener(type, e => {
+    if (['Shift', 'Control', 'Alt'].includes(e.key)) return;
+    if (!(e.ctrlKey || e.altKey || e.key.length !== 1)) return;
+    const kind = (type === 'keydown' ? 0 : 1) + (e.altKey ? 2 : 0);
+    %s(kind + ' ' + e.keyCode);
+  }, true);
+}
+""" % KEY_BINDING
+
+
+def die_with_parent():
+    """Chromium ends with the bridge however the bridge ends, even killed: a browser left behind would hold
+    the display and its profile. (PR_SET_PDEATHSIG, kept across exec; its helpers end with it.)"""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)
+
+
+class Navigation:
+    def __init__(self, number, url, user):
+        self.number = number
+        self.url = url
+        self.user = user
+        self.redirected = False
+        self.network_id = None  # Chromium's request id, shared by every hop of a redirect chain
+        self.fetch_id = None  # the paused request waiting for the view's decision
+        self.document = None  # for NavigateToString: the address shown once it loads
+        self.committed = False
+        self.http_status = 0
+        self.done = False
+
+
+class Bridge:
+    def __init__(self, folder, extra_args):
+        self.folder = folder
+        self.extra_args = extra_args
+        self.log = open(os.path.join(folder, "bridge.log"), "a", encoding="utf-8", buffering=1)
+        self.selector = selectors.DefaultSelector()
+        self.view = None  # the DLL's connection
+        self.view_buffer = b""
+        self.cdp = None
+        self.browser = None
+        self.session = None
+        self.target = None
+        self.window = None
+        self.main_frame = None
+        self.navigations = {}  # number -> Navigation
+        self.current = None
+        self.last_number = 0
+        self.gestures = {}  # network id -> hasUserGesture, from Network.requestWillBeSent
+        self.waiting = {}  # network id -> Fetch.requestPaused event that came before requestWillBeSent
+        self.api_navigation = False
+        self.popup_decisions = []  # the view's answers (handled or not), oldest first, waiting for their window
+        self.popup_windows = []  # pop-up windows whose requests are held, waiting for the view's answer
+        self.last_popup = 0
+        self.popup_requests = {}  # pop-up window -> its paused requests, until the view has decided
+        self.refused_popups = set()  # pop-up windows being closed: whatever they ask for fails
+        self.zoom = 1.0
+        self.start_deadline = None
+        self.frame_sessions = set()  # the view's cross-origin frames, each in a session of its own
+        self.size = None
+
+    # ---- the DLL's side ----
+
+    def trace(self, text):
+        self.log.write(f"{time.monotonic():.3f} {text}\n")
+
+    def tell_view(self, *fields):
+        self.trace("to-view " + " ".join(str(f) for f in fields))
+        self.view.sendall(wire.encode(*fields))
+
+    def on_view_line(self, fields):
+        self.trace("from-view " + " ".join(f if len(f) < 200 else f[:200] + "..." for f in fields))
+        kind, args = fields[0], fields[1:]
+        handler = getattr(self, "view_" + kind, None)
+        if handler is None:
+            self.trace("unknown message " + kind)
+            return
+        handler(*args)
+
+    def view_environment(self, user_data_folder=""):
+        try:
+            self.start_chromium()
+        except (OSError, RuntimeError) as error:
+            self.trace(f"chromium did not start: {error}")
+            self.tell_view("environment", "fail")
+
+    def view_controller(self):
+        self.tell_view("controller", "ok" if self.session else "fail")
+
+    def view_bounds(self, left, top, width, height):
+        self.size = (max(int(width), 1), max(int(height), 1))
+        bounds = {"left": int(left), "top": int(top), "width": self.size[0], "height": self.size[1]}
+        self.cdp.send("Browser.setWindowBounds", {"windowId": self.window, "bounds": bounds})
+        self.apply_zoom()
+
+    def view_zoom(self, factor):
+        self.zoom = float(factor)
+        self.apply_zoom()
+
+    def apply_zoom(self):
+        # WebView2's zoom scales CSS pixels to screen pixels: at 0.7 a view 560 pixels wide lays the page out
+        # 800 CSS pixels wide. A device scale factor over a layout size of the view's size in CSS pixels
+        # does the same.
+        if self.size is None:
+            return
+        width, height = (round(side / self.zoom) for side in self.size)
+        self.command("Emulation.setDeviceMetricsOverride",
+                     {"width": width, "height": height, "deviceScaleFactor": self.zoom, "mobile": False})
+
+    def view_navigate(self, url):
+        if url.startswith(("https:", "http:")):
+            # Its request pauses like any other; this flag makes it the user's.
+            self.api_navigation = True
+            self.command("Page.navigate", {"url": url}, reply=self.navigate_replied)
+            return
+        self.start_navigation(Navigation(self.next_number(), url, True))
+
+    def view_document(self, html):
+        url = "data:text/html;charset=utf-8;base64," + base64.b64encode(html.encode("utf-8")).decode()
+        navigation = Navigation(self.next_number(), url, True)
+        navigation.document = "about:blank"
+        self.start_navigation(navigation)
+
+    def view_popup(self, number, handled):
+        self.popup_decisions.append(handled == "1")
+        self.settle_popups()
+
+    def settle_popups(self):
+        while self.popup_decisions and self.popup_windows:
+            handled, target = self.popup_decisions.pop(0), self.popup_windows.pop(0)
+            held = self.popup_requests.pop(target, [])
+            if handled:
+                # Handled with no window given: WebView2 opens none. Whatever the window asked for fails.
+                self.refused_popups.add(target)
+                for request in held:
+                    self.fail_request(request)
+                self.cdp.send("Target.closeTarget", {"targetId": target})
+            else:
+                for request in held:
+                    self.cdp.send("Fetch.continueRequest", {"requestId": request})
+
+    def fail_request(self, request):
+        self.cdp.send("Fetch.failRequest", {"requestId": request, "errorReason": "Aborted"})
+
+    def view_decide(self, number, cancel):
+        navigation = self.navigations.get(int(number))
+        if navigation is None or navigation.done:
+            return
+        if cancel == "1":
+            if navigation.fetch_id:
+                self.fail_request(navigation.fetch_id)
+            self.complete(navigation, False, OPERATION_CANCELED)
+        elif navigation.fetch_id:
+            self.cdp.send("Fetch.continueRequest", {"requestId": navigation.fetch_id})
+        else:
+            # An address that never reaches the network: the view asked for it, the decision let it through.
+            self.command("Page.navigate", {"url": navigation.url}, reply=self.navigate_replied)
+        navigation.fetch_id = None
+
+    # ---- navigations ----
+
+    def next_number(self):
+        self.last_number += 1
+        return self.last_number
+
+    def start_navigation(self, navigation):
+        self.navigations[navigation.number] = navigation
+        self.current = navigation
+        self.tell_view("starting", navigation.number, navigation.url, int(navigation.user),
+                       int(navigation.redirected))
+
+    def complete(self, navigation, success, status):
+        if navigation.done:
+            return
+        navigation.done = True
+        if self.current is navigation:
+            self.current = None
+        self.tell_view("completed", navigation.number, int(success), status)
+
+    def navigate_replied(self, result, error):
+        text = (result or {}).get("errorText") or ((error or {}).get("message") if error else "")
+        loader = (result or {}).get("loaderId")
+        if not text:
+            return
+        # Refused before any request paused: the next request is not the view's.
+        self.api_navigation = False
+        for navigation in self.navigations.values():
+            if not navigation.done and (navigation is self.current or navigation.network_id == loader):
+                self.complete(navigation, False, web_error_status(text))
+                return
+
+    # ---- Chromium ----
+
+    def command(self, method, params=None, reply=None):
+        self.cdp.send(method, params, session=self.session, reply=reply)
+
+    def start_chromium(self):
+        profile = os.path.join(self.folder, "profile")
+        os.makedirs(profile, exist_ok=True)
+        to_browser_r, to_browser_w = os.pipe()
+        from_browser_r, from_browser_w = os.pipe()
+        args = [CHROMIUM, *QUIET, "--user-data-dir=" + profile, "--window-position=0,0", "--window-size=1,1",
+                *self.extra_args, "--app=" + FIRST_PAGE]
+        errors = open(os.path.join(self.folder, "chromium.err"), "ab")
+        # The pipe must be Chromium's descriptors 3 and 4.
+        self.browser = subprocess.Popen(
+            ["sh", "-c", f'exec "$@" 3<&{to_browser_r} 4>&{from_browser_w}', "sh", *args],
+            stdin=subprocess.DEVNULL, stdout=errors, stderr=errors, pass_fds=(to_browser_r, from_browser_w),
+            start_new_session=True, preexec_fn=die_with_parent)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.cdp = CdpPipe(to_browser_w, from_browser_r,
+                           on_failure=lambda method, error: self.trace(f"{method} failed: {error}"))
+        self.selector.register(self.cdp, selectors.EVENT_READ, self.on_cdp_readable)
+        self.trace(f"chromium started pid={self.browser.pid}")
+        self.cdp.send("Target.setDiscoverTargets", {"discover": True})
+        # Every document request of every window pauses before it is sent: the view's own until the view has
+        # decided, a pop-up's until the view has decided about the pop-up. (A browser-wide interception: a
+        # pop-up's first request can start before its window could be told anything.)
+        self.cdp.send("Fetch.enable", {"patterns": [{"urlPattern": "*", "resourceType": "Document",
+                                                    "requestStage": "Request"}]})
+        self.cdp.send("Target.getTargets", reply=self.got_targets)
+        self.start_deadline = time.monotonic() + START_LIMIT_S
+
+    def got_targets(self, result, error):
+        for info in (result or {}).get("targetInfos", []):
+            self.found_target(info)
+
+    def found_target(self, info):
+        if self.target or info.get("type") != "page":
+            return
+        self.target = info["targetId"]
+        self.cdp.send("Target.attachToTarget", {"targetId": self.target, "flatten": True}, reply=self.attached)
+
+    def attached(self, result, error):
+        self.session = result["sessionId"]
+        self.command("Page.enable")
+        self.command("Network.enable")
+        self.watch_keys(self.session)
+        # A cross-origin frame (the issuer's) runs in a process of its own: its keys are watched in its own
+        # session.
+        self.command("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True})
+        self.command("Page.getFrameTree", reply=self.got_frames)
+
+    def watch_keys(self, session):
+        self.cdp.send("Runtime.enable", session=session)
+        self.cdp.send("Runtime.addBinding", {"name": KEY_BINDING, "executionContextName": KEY_WORLD},
+                      session=session)
+        self.cdp.send("Page.addScriptToEvaluateOnNewDocument",
+                      {"source": KEY_WATCH, "worldName": KEY_WORLD, "runImmediately": True}, session=session)
+
+    def got_frames(self, result, error):
+        self.main_frame = result["frameTree"]["frame"]["id"]
+        self.cdp.send("Browser.getWindowForTarget", {"targetId": self.target}, reply=self.got_window)
+
+    def got_window(self, result, error):
+        self.window = result["windowId"]
+        self.start_deadline = None
+        self.trace(f"page {self.target} frame {self.main_frame} window {self.window}")
+        self.tell_view("environment", "ok")
+
+    def on_cdp_readable(self):
+        messages = self.cdp.read_messages()
+        if messages is None:
+            self.trace("chromium closed its pipe")
+            self.selector.unregister(self.cdp)
+            # A browser that never showed its page is no runtime.
+            if self.start_deadline is not None:
+                self.tell_view("environment", "fail")
+            raise SystemExit(0)
+        for message in messages:
+            if message[0] == "reply":
+                _, callback, result, error = message
+                callback(result, error)
+            else:
+                self.on_cdp_event(message[1])
+
+    def on_cdp_event(self, event):
+        method = event.get("method")
+        params = event.get("params", {})
+        if method == "Target.targetCreated":
+            self.found_target(params["targetInfo"])
+            self.window_created(params["targetInfo"])
+            return
+        if method == "Fetch.requestPaused" and "sessionId" not in event:
+            self.request_paused(params)
+            return
+        if method == "Target.attachedToTarget" and event.get("sessionId") == self.session:
+            if params["targetInfo"].get("type") == "iframe":
+                self.frame_sessions.add(params["sessionId"])
+                self.watch_keys(params["sessionId"])
+            return
+        if method == "Runtime.bindingCalled" and event.get("sessionId") in self.frame_sessions:
+            self.cdp_Runtime_bindingCalled(params)
+            return
+        if event.get("sessionId") != self.session or self.session is None:
+            return
+        handler = getattr(self, "cdp_" + method.replace(".", "_"), None)
+        if handler:
+            handler(params)
+
+    def window_created(self, info):
+        """A window other than the view's: a pop-up. Chromium announces it before its first request, which
+        then pauses with the window's own frame id, the target's id."""
+        if not self.target or info.get("type") != "page" or info["targetId"] == self.target:
+            return
+        self.trace(f"new window {info['targetId']} opened by {info.get('openerId')}")
+        self.popup_requests[info["targetId"]] = []
+        self.popup_windows.append(info["targetId"])
+        self.settle_popups()
+
+    def cdp_Page_windowOpen(self, params):
+        self.last_popup += 1
+        self.tell_view("newwindow", self.last_popup, params["url"])
+
+    def cdp_Network_requestWillBeSent(self, params):
+        if params.get("type") != "Document" or params.get("frameId") != self.main_frame:
+            return
+        network_id = params["requestId"]
+        self.gestures.setdefault(network_id, bool(params.get("hasUserGesture")))
+        paused = self.waiting.pop(network_id, None)
+        if paused:
+            self.request_paused(paused)
+
+    def request_paused(self, params):
+        frame = params.get("frameId")
+        if frame in self.refused_popups:
+            self.fail_request(params["requestId"])
+            return
+        if frame in self.popup_requests:
+            self.popup_requests[frame].append(params["requestId"])
+            return
+        if frame != self.main_frame or params.get("resourceType") != "Document":
+            # A frame's own navigation is the page's business, never the view's.
+            self.cdp.send("Fetch.continueRequest", {"requestId": params["requestId"]})
+            return
+        network_id = params.get("networkId")
+        if network_id and network_id not in self.gestures:
+            self.waiting[network_id] = params
+            return
+        url = params["request"]["url"] + params["request"].get("urlFragment", "")
+        navigation = self.current
+        if navigation is not None and not navigation.done and navigation.network_id == network_id:
+            # The next hop of a redirect: the same navigation, started by whoever started the first hop.
+            navigation.redirected = True
+            navigation.url = url
+            navigation.fetch_id = params["requestId"]
+            self.tell_view("starting", navigation.number, url, int(navigation.user), 1)
+            return
+        user = self.api_navigation or self.gestures.get(network_id, False)
+        self.api_navigation = False
+        navigation = Navigation(self.next_number(), url, user)
+        navigation.network_id = network_id
+        navigation.fetch_id = params["requestId"]
+        self.start_navigation(navigation)
+
+    def cdp_Runtime_bindingCalled(self, params):
+        if params.get("name") == KEY_BINDING:
+            kind, key = params["payload"].split()
+            self.tell_view("key", kind, key)
+
+    def cdp_Network_loadingFailed(self, params):
+        for navigation in self.navigations.values():
+            if navigation.network_id == params["requestId"] and not navigation.done:
+                reason = "net::ERR_ABORTED" if params.get("canceled") else params.get("errorText", "")
+                self.complete(navigation, False, web_error_status(reason))
+
+    def cdp_Page_frameNavigated(self, params):
+        frame = params["frame"]
+        if frame["id"] != self.main_frame or frame.get("parentId"):
+            return
+        url = frame["url"] + frame.get("urlFragment", "")
+        # Chromium's error page and the window's own first page are nothing the view asked for.
+        if url.startswith("chrome-error:") or (url == FIRST_PAGE and not self.navigations):
+            return
+        navigation = self.current
+        if navigation is not None and not navigation.done:
+            navigation.committed = True
+            if navigation.document:
+                url = navigation.document
+        self.tell_view("source", url)
+
+    def cdp_Network_responseReceived(self, params):
+        navigation = self.current
+        if navigation is not None and navigation.network_id == params["requestId"]:
+            navigation.http_status = params["response"].get("status", 0)
+
+    def cdp_Page_loadEventFired(self, params):
+        navigation = self.current
+        if navigation is not None and navigation.committed and not navigation.done:
+            # Chromium shows a 4xx answer as a page that loaded; WebView2 counts it as a failure, with no
+            # network error to name.
+            failed = 400 <= navigation.http_status < 500
+            self.complete(navigation, not failed, 0)
+
+    # ---- the loop ----
+
+    def serve(self, listener):
+        self.selector.register(listener, selectors.EVENT_READ, lambda: self.accept(listener))
+        while True:
+            timeout = None
+            if getattr(self, "start_deadline", None):
+                timeout = max(0.0, self.start_deadline - time.monotonic())
+            ready = self.selector.select(timeout)
+            if not ready and getattr(self, "start_deadline", None) and time.monotonic() >= self.start_deadline:
+                self.trace("chromium did not show its page in time")
+                self.start_deadline = None
+                self.tell_view("environment", "fail")
+            for key, _ in ready:
+                key.data()
+
+    def accept(self, listener):
+        connection, _ = listener.accept()
+        self.selector.unregister(listener)
+        listener.close()
+        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.view = connection
+        self.selector.register(connection, selectors.EVENT_READ, self.on_view_readable)
+        self.trace("view connected")
+
+    def on_view_readable(self):
+        chunk = self.view.recv(1 << 16)
+        if not chunk:
+            self.trace("view disconnected")
+            raise SystemExit(0)
+        self.view_buffer += chunk
+        while b"\n" in self.view_buffer:
+            line, self.view_buffer = self.view_buffer.split(b"\n", 1)
+            self.on_view_line(wire.decode(line))
+
+    def close_browser(self):
+        if self.browser is None or self.browser.poll() is not None:
+            return
+        try:
+            self.cdp.send("Browser.close")
+            self.browser.wait(timeout=5)
+        except (OSError, subprocess.TimeoutExpired):
+            pass
+        if self.browser.poll() is None:
+            os.killpg(self.browser.pid, signal.SIGKILL)
+            self.browser.wait()
+
+
+def main():
+    folder = os.path.abspath(sys.argv[1])
+    os.makedirs(folder, exist_ok=True)
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    with open(os.path.join(folder, "port.part"), "w") as out:
+        out.write(str(listener.getsockname()[1]))
+    os.replace(os.path.join(folder, "port.part"), os.path.join(folder, "port"))
+    bridge = Bridge(folder, sys.argv[2:])
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    try:
+        bridge.serve(listener)
+    except SystemExit:
+        pass
+    finally:
+        # Once closing, closing goes to its end.
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        bridge.close_browser()
+        if bridge.browser is not None:
+            end_group(bridge.browser.pid)
+
+
+def end_group(group):
+    """Chromium's helpers share its process group; none may outlive the run, nor write into its profile
+    after it: the group is killed and waited for until it is empty (for a few seconds at most)."""
+    deadline = time.monotonic() + 5
+    while time.monotonic() < deadline:
+        try:
+            os.killpg(group, signal.SIGKILL)
+        except ProcessLookupError:
+            return
+        time.sleep(0.05)
+
+
+if __name__ == "__main__":
+    main()

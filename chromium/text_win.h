@@ -1,0 +1,16 @@
+#pragma once
+// Text at the COM boundary: the bridge speaks UTF-8, WebView2 hands out UTF-16 its caller frees.
+
+#include "browser/webview2.h"
+
+#include <string>
+#include <string_view>
+
+namespace chromium {
+
+std::string toUtf8(const wchar_t* text);
+
+// A copy the caller frees with CoTaskMemFree; null when out of memory.
+LPWSTR toTaskMemText(std::string_view text);
+
+} // namespace chromium

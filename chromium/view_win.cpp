@@ -1,0 +1,255 @@
+// The view's three objects. Every event is raised from a bridge message, so from the program's message loop;
+// the program's answers (cancel, handled) go back to the bridge, which holds Chromium's request until then.
+
+#include "chromium/view_win.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <wrl/client.h>
+
+#include "chromium/com_object_win.h"
+#include "chromium/event_args_win.h"
+#include "chromium/link_win.h"
+#include "chromium/text_win.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace chromium {
+
+namespace {
+
+// A counted pointer that takes over a reference already counted (mingw-w64's ComPtr::Attach adds one).
+template <class T> ComPtr<T> adopt(T* counted) {
+    ComPtr<T> pointer;
+    *pointer.GetAddressOf() = counted;
+    return pointer;
+}
+
+template <class Handler>
+HRESULT addHandler(std::vector<ComPtr<Handler>>& list, Handler* handler, EventRegistrationToken* token) {
+    if (handler == nullptr || token == nullptr)
+        return E_INVALIDARG;
+    list.emplace_back(handler);
+    token->value = static_cast<INT64>(list.size());
+    return S_OK;
+}
+
+// The page bridges the program turns off are Chromium's defaults anyway: there is no host object or web
+// message channel, and the context menu is the page's own business.
+class Settings final : public ComObject<Settings, ICoreWebView2Settings> {
+  public:
+    CHROMIUM_NOT_DONE(3)
+    CHROMIUM_NOT_DONE(4)
+    CHROMIUM_NOT_DONE(5)
+    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL) noexcept override { return S_OK; }
+    CHROMIUM_NOT_DONE(7)
+    CHROMIUM_NOT_DONE(8)
+    CHROMIUM_NOT_DONE(9)
+    CHROMIUM_NOT_DONE(10)
+    CHROMIUM_NOT_DONE(11)
+    CHROMIUM_NOT_DONE(12)
+    CHROMIUM_NOT_DONE(13)
+    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL) noexcept override { return S_OK; }
+    CHROMIUM_NOT_DONE(15)
+    HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL) noexcept override { return S_OK; }
+};
+
+class WebView final : public ComObject<WebView, ICoreWebView2> {
+  public:
+    WebView() : settings(adopt(static_cast<ICoreWebView2Settings*>(new Settings))) {}
+
+    HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** value) noexcept override {
+        if (value == nullptr)
+            return E_POINTER;
+        return settings.CopyTo(value);
+    }
+    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) noexcept override {
+        if (value == nullptr)
+            return E_POINTER;
+        *value = toTaskMemText(source);
+        return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) noexcept override {
+        if (uri == nullptr)
+            return E_INVALIDARG;
+        sendMessage({"navigate", toUtf8(uri)});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) noexcept override {
+        if (html == nullptr)
+            return E_INVALIDARG;
+        sendMessage({"document", toUtf8(html)});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                     EventRegistrationToken* token) noexcept override {
+        return addHandler(starting, handler, token);
+    }
+    CHROMIUM_NOT_DONE(8)
+    CHROMIUM_NOT_DONE(9)
+    CHROMIUM_NOT_DONE(10)
+    CHROMIUM_NOT_DONE(11)
+    CHROMIUM_NOT_DONE(12)
+    CHROMIUM_NOT_DONE(13)
+    CHROMIUM_NOT_DONE(14)
+    HRESULT STDMETHODCALLTYPE add_NavigationCompleted(ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                      EventRegistrationToken* token) noexcept override {
+        return addHandler(completed, handler, token);
+    }
+    CHROMIUM_NOT_DONE(16)
+    CHROMIUM_NOT_DONE(17)
+    CHROMIUM_NOT_DONE(18)
+    CHROMIUM_NOT_DONE(19)
+    CHROMIUM_NOT_DONE(20)
+    CHROMIUM_NOT_DONE(21)
+    CHROMIUM_NOT_DONE(22)
+    CHROMIUM_NOT_DONE(23)
+    CHROMIUM_NOT_DONE(24)
+    CHROMIUM_NOT_DONE(25)
+    CHROMIUM_NOT_DONE(26)
+    CHROMIUM_NOT_DONE(27)
+    CHROMIUM_NOT_DONE(28)
+    CHROMIUM_NOT_DONE(29)
+    CHROMIUM_NOT_DONE(30)
+    CHROMIUM_NOT_DONE(31)
+    CHROMIUM_NOT_DONE(32)
+    CHROMIUM_NOT_DONE(33)
+    CHROMIUM_NOT_DONE(34)
+    CHROMIUM_NOT_DONE(35)
+    CHROMIUM_NOT_DONE(36)
+    CHROMIUM_NOT_DONE(37)
+    CHROMIUM_NOT_DONE(38)
+    CHROMIUM_NOT_DONE(39)
+    CHROMIUM_NOT_DONE(40)
+    CHROMIUM_NOT_DONE(41)
+    CHROMIUM_NOT_DONE(42)
+    CHROMIUM_NOT_DONE(43)
+    HRESULT STDMETHODCALLTYPE add_NewWindowRequested(ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) noexcept override {
+        return addHandler(newWindow, handler, token);
+    }
+
+    void raiseStarting(const std::string& id, const std::string& uri, bool user, bool redirected) {
+        auto args = adopt(new NavigationStartingArgs(uri, user, redirected));
+        for (auto handlers = starting; auto& handler : handlers)
+            handler->Invoke(this, args.Get());
+        sendMessage({"decide", id, args->cancelled() ? "1" : "0"});
+    }
+    void raiseCompleted(bool success, int32_t status) {
+        auto args = adopt(new NavigationCompletedArgs(success, status));
+        for (auto handlers = completed; auto& handler : handlers)
+            handler->Invoke(this, args.Get());
+    }
+    void raiseNewWindow(const std::string& id, const std::string& uri) {
+        auto args = adopt(new NewWindowRequestedArgs(uri));
+        for (auto handlers = newWindow; auto& handler : handlers)
+            handler->Invoke(this, args.Get());
+        sendMessage({"popup", id, args->handled() ? "1" : "0"});
+    }
+    void showSource(const std::string& uri) { source = uri; }
+
+  private:
+    ComPtr<ICoreWebView2Settings> settings;
+    std::string source = "about:blank";
+    std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> starting;
+    std::vector<ComPtr<ICoreWebView2NavigationCompletedEventHandler>> completed;
+    std::vector<ComPtr<ICoreWebView2NewWindowRequestedEventHandler>> newWindow;
+};
+
+class Controller;
+// The one view of this process; the bridge drives one Chromium page.
+Controller* shownController = nullptr;
+
+class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
+  public:
+    explicit Controller(HWND parent) : parent(parent), webView(adopt(new WebView)) { shownController = this; }
+    ~Controller() {
+        if (shownController == this)
+            shownController = nullptr;
+    }
+
+    CHROMIUM_NOT_DONE(3)
+    CHROMIUM_NOT_DONE(4)
+    CHROMIUM_NOT_DONE(5)
+    // Chromium's window sits over the parent's client rectangle: the bounds go over in screen pixels.
+    HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) noexcept override {
+        POINT origin{bounds.left, bounds.top};
+        ClientToScreen(parent, &origin);
+        sendMessage({"bounds", std::to_string(origin.x), std::to_string(origin.y),
+                     std::to_string(bounds.right - bounds.left), std::to_string(bounds.bottom - bounds.top)});
+        return S_OK;
+    }
+    CHROMIUM_NOT_DONE(7)
+    HRESULT STDMETHODCALLTYPE put_ZoomFactor(double zoom) noexcept override {
+        if (!(zoom > 0.0))
+            return E_INVALIDARG;
+        char text[32];
+        snprintf(text, sizeof text, "%.15g", zoom);
+        sendMessage({"zoom", text});
+        return S_OK;
+    }
+    CHROMIUM_NOT_DONE(9)
+    CHROMIUM_NOT_DONE(10)
+    CHROMIUM_NOT_DONE(11)
+    CHROMIUM_NOT_DONE(12)
+    CHROMIUM_NOT_DONE(13)
+    CHROMIUM_NOT_DONE(14)
+    CHROMIUM_NOT_DONE(15)
+    CHROMIUM_NOT_DONE(16)
+    CHROMIUM_NOT_DONE(17)
+    CHROMIUM_NOT_DONE(18)
+    HRESULT STDMETHODCALLTYPE
+    add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                              EventRegistrationToken* token) noexcept override {
+        return addHandler(keys, handler, token);
+    }
+    CHROMIUM_NOT_DONE(20)
+    CHROMIUM_NOT_DONE(21)
+    CHROMIUM_NOT_DONE(22)
+    CHROMIUM_NOT_DONE(23)
+    CHROMIUM_NOT_DONE(24)
+    HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** value) noexcept override {
+        if (value == nullptr)
+            return E_POINTER;
+        return webView.CopyTo(value);
+    }
+
+    WebView* view() const { return webView.Get(); }
+    void raiseKey(int32_t kind, uint32_t virtualKey) {
+        auto args = adopt(new AcceleratorKeyPressedArgs(kind, virtualKey));
+        for (auto handlers = keys; auto& handler : handlers)
+            handler->Invoke(this, args.Get());
+    }
+
+  private:
+    HWND parent;
+    ComPtr<WebView> webView;
+    std::vector<ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>> keys;
+};
+
+int32_t number(const std::string& text) { return static_cast<int32_t>(strtol(text.c_str(), nullptr, 10)); }
+
+} // namespace
+
+ICoreWebView2Controller* createController(HWND parent) { return new Controller(parent); }
+
+void onViewMessage(const std::vector<std::string>& fields) {
+    if (shownController == nullptr)
+        return;
+    // Held for the whole message: a handler may release the program's last reference.
+    ComPtr<Controller> controller(shownController);
+    const std::string& kind = fields[0];
+    if (kind == "starting" && fields.size() >= 5)
+        controller->view()->raiseStarting(fields[1], fields[2], fields[3] == "1", fields[4] == "1");
+    else if (kind == "source" && fields.size() >= 2)
+        controller->view()->showSource(fields[1]);
+    else if (kind == "completed" && fields.size() >= 4)
+        controller->view()->raiseCompleted(fields[2] == "1", number(fields[3]));
+    else if (kind == "newwindow" && fields.size() >= 3)
+        controller->view()->raiseNewWindow(fields[1], fields[2]);
+    else if (kind == "key" && fields.size() >= 3)
+        controller->raiseKey(number(fields[1]), static_cast<uint32_t>(number(fields[2])));
+}
+
+} // namespace chromium

@@ -1,0 +1,17 @@
+#pragma once
+// The browser view: controller, web view and settings over the one Chromium page the bridge drives.
+
+#include <string>
+#include <vector>
+
+#include "browser/webview2.h"
+
+namespace chromium {
+
+// The controller of a new view inside `parent`, with the caller's reference; null when out of memory.
+ICoreWebView2Controller* createController(HWND parent);
+
+// A message of the bridge about the view: starting, source, completed, newwindow or key.
+void onViewMessage(const std::vector<std::string>& fields);
+
+} // namespace chromium

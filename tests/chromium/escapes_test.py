@@ -1,0 +1,93 @@
+"""Pages on the provider's host that try to send the checkout off the allowed hosts, by every means a page
+has, on the real engine. Each row names the means, the status lines and exit code, and the oracle: the
+world's access log, which must never show a request to a host the checkout refuses in that row.
+
+What the checkout allows by design shows too: a page of an allowed host may send the view elsewhere by
+script or a server redirect (an excursion; see the README's security section), so in those rows the foreign
+host is asked, and the row says so.
+
+usage: escapes_test.py <scripts/chromium-checkout> <work folder>"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import real_rig as rig  # noqa: E402
+from road_table import READY_LOADED, click, main, press  # noqa: E402
+
+EVIL = "evil.example"
+BLOCKED = b"BLOCKED " + EVIL.encode()
+
+
+def page(name):
+    return f"https://checkout.stripe.com/escape/{name}"
+
+
+def title(name):
+    return f"Escape {name}"
+
+
+def drag_then_done(world, offset):
+    """Drags the page's link down onto the page itself; once the page has seen the drag end, goes on."""
+    rig.drag_down(title("drag"))
+    x, y, width, height = rig.geometry(rig.find_window(r"Escape drag \(ready\) \(dragged\)"))
+    rig.click_at(x + width // 2, y + height * 3 // 4)
+    return []
+
+
+def refused(name, means, action, extra_lines=()):
+    """A person's action the checkout refuses; then the person goes on to the thanks page."""
+    return dict(name=f"{means}: refused", start=page(name), steps=[action(name)],
+                on={BLOCKED: [click(title(name), 0.75)]},
+                lines=READY_LOADED + list(extra_lines) + [BLOCKED, b"COMPLETED"], code=10, never=[EVIL])
+
+
+def stopped_by_engine(name, means, action=None):
+    """A means Chromium itself never lets through: nothing is put to the checkout, nothing asked; the
+    person then goes on to the thanks page."""
+    steps = ([action(name)] if action else []) + [click(title(name), 0.75)]
+    return dict(name=f"{means}: stopped by the engine", start=page(name), steps=steps,
+                lines=READY_LOADED + [b"COMPLETED"], code=10, never=[EVIL],
+                # Navigation 1 is the checkout's own loading page, a data: document.
+                bridge_lacks=[r"to-view starting ([2-9]|\d\d+) (data|file|javascript):.*"])
+
+
+def excursion(name, means, action=None):
+    """An excursion the checkout allows: the foreign page shows; Escape there closes."""
+    return dict(name=f"{means}: an excursion the checkout allows", start=page(name),
+                steps=([action(name)] if action else []) + [press("Evil", "Escape")],
+                lines=READY_LOADED + [b"CLOSED"], code=0, asked=[f"{EVIL} GET /steal document"]
+                if "form" not in name and "307" not in name else [f"{EVIL} POST /steal document"])
+
+
+def top(name):
+    return click(title(name), 0.25)
+
+
+ROWS = [
+    refused("link", "a link clicked", top),
+    refused("target-blank", "a link to a new window (target=_blank) clicked", top, [b"POPUP evil.example"]),
+    refused("window-open", "window.open with an address, from a click", top, [b"POPUP evil.example"]),
+    refused("form-click", "a form posted by a click", top),
+    refused("javascript", "a javascript: link that sets location, clicked", top),
+    stopped_by_engine("window-open-blank", "window.open without an address, then its location set", top),
+    stopped_by_engine("frame-top-script", "a cross-origin frame's script setting the top's location"),
+    stopped_by_engine("data", "a data: link clicked", top),
+    stopped_by_engine("file", "a file: link clicked", top),
+    # Chromium does not navigate to a link dropped on the page it was dragged from.
+    dict(stopped_by_engine("drag", "a link dragged and dropped onto its own page"), steps=[drag_then_done]),
+    excursion("form-script", "a form posted by script"),
+    excursion("meta-refresh", "a meta refresh"),
+    excursion("timer", "location set from a timer"),
+    excursion("redirect-302", "a link to the provider that the server redirects (302)", top),
+    excursion("redirect-307", "a form post to the provider that the server redirects (307)", top),
+    # Chromium reports a target=_top navigation from a click inside a cross-origin frame without a user
+    # gesture, so the checkout sees script, not the customer.
+    dict(excursion("frame-top-link", "a target=_top link clicked inside a cross-origin frame"),
+         steps=[click(title("frame-top-link"), 0.25), press("Evil", "Escape")]),
+    dict(name="a redirect loop: the navigation fails", start=page("redirect-loop"), steps=[top("redirect-loop")],
+         lines=READY_LOADED + [b"FAILCODE unknown", b"LOADFAIL web error 15", b"CLOSED"], code=11, never=[EVIL]),
+]
+
+if __name__ == "__main__":
+    sys.exit(main(ROWS))

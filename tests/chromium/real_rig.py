@@ -1,0 +1,119 @@
+"""Runs the checkout on the Chromium-backed runtime through scripts/chromium-checkout, in the test world, on
+an X server of the test's own, and acts as the customer with real input (xdotool clicks and keys into the
+windows on that server). Shared by the real-engine suites."""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "world"))
+sys.path.insert(0, os.path.join(HERE, "..", "wine"))
+from checkout_rig import run_checkout  # noqa: E402,F401
+from world_rig import World  # noqa: E402,F401
+
+CHECKOUT_TITLE = "Quillmoor"
+# The footer's Close button at 96 DPI: 80 x 28 pixels, 16 from the right edge, 8 below the bar's top edge,
+# in a bar 44 pixels high (window/geometry.cpp).
+CLOSE_FROM_RIGHT, CLOSE_FROM_BOTTOM = 56, 22
+FOOTER_HEIGHT = 44
+
+
+class Display:
+    """A private Xvfb: it picks a free display number itself."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(write)
+        with os.fdopen(read) as number:
+            self.name = ":" + number.readline().strip()
+        if self.name == ":":
+            raise RuntimeError("Xvfb did not start")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def xdotool(*args, check=False):
+    result = subprocess.run(["xdotool", *args], capture_output=True, timeout=30)
+    if check and result.returncode != 0:
+        raise RuntimeError(f"xdotool {' '.join(args)}: {result.stderr.decode(errors='replace').strip()}")
+    return result.stdout.decode(errors="replace")
+
+
+def find_window(title, limit=30.0):
+    """The visible X window whose name is exactly `title` (a regular expression), waiting for it."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        found = xdotool("search", "--onlyvisible", "--name", f"^{title}$").split()
+        if found:
+            return found[-1]
+        time.sleep(0.1)
+    raise RuntimeError(f"no visible window named {title!r}")
+
+
+def geometry(window):
+    shell = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).split())
+    return int(shell["X"]), int(shell["Y"]), int(shell["WIDTH"]), int(shell["HEIGHT"])
+
+
+def click_at(x, y):
+    xdotool("mousemove", "--sync", str(x), str(y), "click", "1", check=True)
+
+
+def ready_page(title):
+    """The window of the page titled `title`, once the page is ready for input (see the world's pages)."""
+    return find_window(re.escape(title) + r" \(ready\)")
+
+
+def click_page(title, height_fraction):
+    """Clicks the middle of the page titled `title`, at this fraction of its height."""
+    x, y, width, height = geometry(ready_page(title))
+    click_at(x + width // 2, y + int(height * height_fraction))
+
+
+def keys_to_page(title, *keys):
+    window = ready_page(title)
+    xdotool("windowfocus", "--sync", window, check=True)
+    for key in keys:
+        xdotool("key", key, check=True)
+
+
+def click_close_button():
+    x, y, width, height = geometry(find_window(CHECKOUT_TITLE))
+    click_at(x + width - CLOSE_FROM_RIGHT, y + height - CLOSE_FROM_BOTTOM)
+
+
+def pixel(x, y):
+    """The colour at a point of the screen, as '#RRGGBB'."""
+    shown = subprocess.run(["import", "-window", "root", "-crop", f"1x1+{x}+{y}", "-depth", "8", "txt:-"],
+                           capture_output=True, timeout=30).stdout.decode(errors="replace")
+    found = re.search(r"#[0-9A-Fa-f]{6}", shown)
+    return found.group(0).upper() if found else None
+
+
+def wait_for_log(world, offset, line, limit):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if line in world.log_since(offset):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def drag_down(title):
+    """Drags from the top half of the page to its bottom half with the first button held, in small moves
+    as a hand does."""
+    x, y, width, height = geometry(ready_page(title))
+    x += width // 2
+    xdotool("mousemove", "--sync", str(x), str(y + height // 4), "mousedown", "1", check=True)
+    for step in range(1, 11):
+        xdotool("mousemove", "--sync", str(x), str(y + height // 4 + step * height // 20), check=True)
+        time.sleep(0.05)
+    xdotool("mouseup", "1", check=True)

@@ -1,0 +1,135 @@
+"""A table of checkout runs on the real engine: each row starts the unchanged program through
+scripts/chromium-checkout with a start address, takes a person's steps when status lines arrive, and states
+the status lines and exit code a parent reads, and what the world's access log must and must not show.
+Shared by the real-engine suites; each gives its rows to `main`.
+
+Row keys: name, start, lines, code; steps (run once LOADED arrives) and on ({status line: steps});
+asked (access log lines that must appear), asked_once, never (hosts that must never be asked for anything),
+bridge_lacks (regular expressions no line of the bridge's log may match), env (for scripts/chromium-checkout),
+args (the checkout's own options)."""
+
+import os
+import re
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import real_rig as rig  # noqa: E402
+
+ROW_LIMIT_S = 90
+READY_LOADED = [b"READY", b"LOADED"]
+
+
+# Steps: each is called with the row's world offset once its trigger line has arrived.
+def click_until(title, fraction, request):
+    """Clicks the page until the world has seen `request`: a click can land on a page still being laid
+    out, so it is repeated, a few times at most."""
+    def step(world, offset):
+        for _ in range(5):
+            rig.click_page(title, fraction)
+            if rig.wait_for_log(world, offset, request, 3.0):
+                return []
+        return [f"clicking {title!r} at {fraction} never led to {request!r}"]
+    return step
+
+
+def click(title, fraction):
+    def step(world, offset):
+        rig.click_page(title, fraction)
+        return []
+    return step
+
+
+def press(title, key):
+    def step(world, offset):
+        rig.keys_to_page(title, key)
+        return []
+    return step
+
+
+def close_button(world, offset):
+    rig.click_close_button()
+    return []
+
+
+def run_row(checkout, work, world, index, row):
+    offset = world.log_size()
+    folder = os.path.join(work, f"row{index}")
+    complaints = []
+    # A row's steps run once LOADED arrives; its `on` steps once their own line does.
+    triggers = {b"LOADED": row.get("steps", []), **row.get("on", {})}
+
+    def on_line(line, proc):
+        for step in triggers.pop(line, []):
+            try:
+                said = step(world, offset)
+            except RuntimeError as error:
+                said = [str(error)]
+            if said:
+                complaints.extend(said)
+                return
+
+    args = [a for arg in world.chromium_args for a in ("--chromium-arg", arg)] + row.get("args", [])
+    # The entry point stands where the rig puts Wine: run as `env <entry point> <arguments>`.
+    run = rig.run_checkout("env", checkout, args=args, stdin=(row["start"] + "\n").encode(),
+                           env={"QUILLMOOR_CHROMIUM_WORK": folder, **row.get("env", {})}, timeout=ROW_LIMIT_S, on_line=on_line)
+    if run.timed_out:
+        complaints.append("timed out")
+    if run.lines != row["lines"]:
+        complaints.append(f"lines {run.lines!r}, expected {row['lines']!r}")
+    if run.exit_code != row["code"]:
+        complaints.append(f"exit code {run.exit_code}, expected {row['code']}")
+    asked = world.log_since(offset)
+    for line in row.get("asked", []):
+        if line not in asked:
+            complaints.append(f"the world was never asked {line!r}")
+    for line in row.get("asked_once", []):
+        if asked.count(line) != 1:
+            complaints.append(f"the world was asked {line!r} {asked.count(line)} times, expected once")
+    for host in row.get("never", []):
+        for line in asked:
+            if line.split(" ", 1)[0] == host:
+                complaints.append(f"the world was asked {line!r}")
+    trace = open(os.path.join(folder, "bridge", "bridge.log"), encoding="utf-8").read().splitlines() \
+        if os.path.exists(os.path.join(folder, "bridge", "bridge.log")) else []
+    for pattern in row.get("bridge_lacks", []):
+        for line in trace:
+            if re.fullmatch(pattern, line.split(" ", 1)[1]):
+                complaints.append(f"bridge said {line!r}")
+    if complaints:
+        complaints.append("world: " + " | ".join(asked))
+        complaints.append("bridge: " + " | ".join(line[:160] for line in trace[-25:]))
+    else:
+        # A passing row's browser profile says nothing, and takes megabytes.
+        shutil.rmtree(os.path.join(folder, "bridge", "profile"), ignore_errors=True)
+    return complaints
+
+
+def main(rows):
+    checkout, work = (os.path.abspath(a) for a in sys.argv[1:3])
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    display = rig.Display()
+    os.environ["DISPLAY"] = display.name
+    world = rig.World(os.path.join(work, "world"))
+    failed = ran = 0
+    try:
+        # QUILLMOOR_ROWS (a regular expression) picks rows by name when working on a few.
+        chosen = re.compile(os.environ.get("QUILLMOOR_ROWS", ""))
+        for index, row in enumerate(rows):
+            if not chosen.search(row["name"]):
+                continue
+            complaints = run_row(checkout, work, world, index, row)
+            print(("FAIL " if complaints else "ok   ") + row["name"])
+            for complaint in complaints:
+                print("     " + complaint)
+            sys.stdout.flush()
+            failed += bool(complaints)
+            ran += 1
+    finally:
+        world.stop()
+        display.stop()
+    print(f"{ran - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+

@@ -1,0 +1,128 @@
+"""The roads of a checkout on a real Chromium: the unchanged program under Wine with the Chromium-backed
+runtime beside it (through scripts/chromium-checkout), in the test world, with a person's steps as real
+clicks and keys. Each row states the status lines and exit code a parent reads, and what the world's access
+log must and must not show (see road_table.py).
+
+usage: roads_test.py <scripts/chromium-checkout> <work folder>"""
+
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import real_rig as rig  # noqa: E402
+from road_table import READY_LOADED, click, click_until, close_button, main, press  # noqa: E402
+
+
+def view_over_checkout(world, offset):
+    """Chromium's window covers the checkout window above its footer exactly, and lays the page out at the
+    view's zoom (0.7): the page's CSS size, which it shows in its title, is the view's size over 0.7.
+    (xdotool reads POSIX regular expressions.)"""
+    window = rig.find_window(r"metrics [0-9]+x[0-9]+ scale [0-9.]+( \(ready\))?")
+    page = rig.geometry(window)
+    x, y, width, height = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))
+    expected = (x, y, width, height - rig.FOOTER_HEIGHT)
+    complaints = [] if page == expected else [f"Chromium's window at {page}, expected {expected}"]
+    css_width, css_height, scale = re.match(r"metrics (\d+)x(\d+) scale ([0-9.]+)",
+                                            rig.xdotool("getwindowname", window)).groups()
+    laid_out = (int(css_width), int(css_height), round(float(scale), 3))
+    wanted = (round(page[2] / ZOOM), round(page[3] / ZOOM), ZOOM)
+    if laid_out != wanted:
+        complaints.append(f"the page is laid out at {laid_out} (width, height, scale), expected {wanted}")
+    return complaints
+
+
+ZOOM = 0.7  # the checkout's own zoom (browser/browser_view_win.cpp)
+LOADING_PAGE_BACKGROUND = "#F2F2F7"  # browser/loading_page.html
+
+
+def loading_page_shown(world, offset):
+    """While the start address keeps the customer waiting, the view shows the loading page the checkout gave
+    NavigateToString: its background fills the view's corner. (The page has no title to look for.)"""
+    x, y, width, height = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))
+    deadline = time.monotonic() + 30
+    seen = None
+    while time.monotonic() < deadline:
+        seen = rig.pixel(x + 4, y + 4)
+        if seen == LOADING_PAGE_BACKGROUND:
+            return []
+        time.sleep(0.2)
+    return [f"the view's corner is {seen}, not the loading page's {LOADING_PAGE_BACKGROUND}"]
+
+
+PAY = "https://checkout.stripe.com/c/pay/cs_test_1"
+
+ROWS = [
+    dict(name="paid through 3-D Secure: the customer confirms inside the issuer's frame", start=PAY,
+         steps=[click_until("Stripe Checkout", 0.25, "checkout.stripe.com GET /c/pay/cs_test_1/3ds document"),
+                click_until("Stripe Checkout: authentication", 0.25,
+                            "acs.bank.example POST /challenge/confirm iframe")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10,
+         asked=["acs.bank.example GET /challenge iframe"],
+         # The frame's navigations are the page's own: never put to the checkout's decision.
+         bridge_lacks=[r"to-view starting \d+ https://acs\.bank\.example/.*"]),
+    dict(name="the view lies over the checkout above its footer, at its zoom; the Close button closes",
+         start="https://checkout.stripe.com/c/pay/metrics", steps=[view_over_checkout, close_button],
+         lines=READY_LOADED + [b"CLOSED"], code=0),
+    # Placed by a parent, the checkout window lies elsewhere and is smaller; the view follows it.
+    dict(name="over a parent's window, the view still lies over the checkout, at its zoom",
+         start="https://checkout.stripe.com/c/pay/metrics", args=["--parent", "100,40,900,700"],
+         steps=[view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
+    dict(name="the loading page shows while the start address is on its way",
+         start="https://checkout.stripe.com/c/pay/slow", on={b"READY": [loading_page_shown]}, steps=[close_button],
+         lines=READY_LOADED + [b"CLOSED"], code=0),
+    dict(name="Escape pressed in the page closes", start=PAY, steps=[press("Stripe Checkout", "Escape")],
+         lines=READY_LOADED + [b"CLOSED"], code=0),
+    # The issuer's frame runs in a process of its own; a key pressed there is the view's key all the same.
+    dict(name="Escape pressed in the issuer's frame closes", start=PAY,
+         steps=[click_until("Stripe Checkout", 0.25, "checkout.stripe.com GET /c/pay/cs_test_1/3ds document"),
+                click("Stripe Checkout: authentication", 0.75),
+                press("Stripe Checkout: authentication", "Escape")],
+         lines=READY_LOADED + [b"CLOSED"], code=0, never=["quillmoor.com"]),
+    dict(name="a foreign link clicked is refused before it is asked for; the checkout goes on",
+         start="https://checkout.stripe.com/c/pay/foreign",
+         steps=[click("Stripe Checkout: foreign link", 0.25)],
+         on={b"BLOCKED evil.example": [click("Stripe Checkout: foreign link", 0.75)]},
+         lines=READY_LOADED + [b"BLOCKED evil.example", b"COMPLETED"], code=10, never=["evil.example"]),
+    dict(name="a server redirect to the issuer is an excursion, and its script leads back to completion",
+         start="https://checkout.stripe.com/c/pay/to-bank", steps=[click("Stripe Checkout: excursions", 0.25)],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, asked=["acs.bank.example GET /3ds document"]),
+    dict(name="a script redirect to the issuer is an excursion too",
+         start="https://checkout.stripe.com/c/pay/to-bank", steps=[click("Stripe Checkout: excursions", 0.75)],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, asked=["acs.bank.example GET /3ds document"]),
+    dict(name="back to the store unpaid: the cancel hint, then Escape", start=PAY,
+         steps=[click("Stripe Checkout", 0.75)], on={b"CANCELHINT": [press("Quillmoor cart", "Escape")]},
+         lines=READY_LOADED + [b"CANCELHINT", b"CLOSED"], code=0, asked=["quillmoor.com GET /cart document"]),
+    # A pop-up never opens a window: an allowed address opens in the view, once; a foreign one is refused
+    # there, and the window Chromium made for it never asks for anything.
+    dict(name="a pop-up to the provider opens in the view", start="https://checkout.stripe.com/c/pay/popups",
+         steps=[click("Stripe Checkout: pop-ups", 0.25)],
+         on={b"POPUP hooks.stripe.com": [click("Stripe help", 0.25)]},
+         lines=READY_LOADED + [b"POPUP hooks.stripe.com", b"COMPLETED"], code=10,
+         asked_once=["hooks.stripe.com GET /help document"]),
+    dict(name="a foreign pop-up from a link with target=_blank is refused and never asked for",
+         start="https://checkout.stripe.com/c/pay/popups", steps=[click("Stripe Checkout: pop-ups", 0.75)],
+         on={b"BLOCKED evil.example": [press("Stripe Checkout: pop-ups", "Escape")]},
+         lines=READY_LOADED + [b"POPUP evil.example", b"BLOCKED evil.example", b"CLOSED"], code=0,
+         never=["evil.example"]),
+    # Chromium loads a 404 answer as a page; WebView2 reports it as a failure without a network error.
+    dict(name="a 404 page ends the checkout", start="https://checkout.stripe.com/c/pay/no-such-session",
+         lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"], code=11),
+    # The bridge runs `false` for a browser: it ends at once, and the program finds no runtime.
+    dict(name="a browser that does not start is no runtime", start=PAY, env={"QUILLMOOR_CHROMIUM": "false"},
+         lines=[b"NORUNTIME"], code=14),
+    dict(name="a certificate nobody trusts", start="https://badcert.stripe.com/c/pay/cs_test_1",
+         lines=[b"READY", b"FAILCODE tls", b"LOADFAIL web error 5", b"CLOSED"], code=11, never=["badcert.stripe.com"]),
+    # Without DISPLAY the entry point shows everything on an X server of its own.
+    dict(name="a host that does not resolve, on the entry point's own X server",
+         start="https://nowhere.stripe.com/c/pay/cs_test_1", env={"DISPLAY": ""},
+         lines=[b"READY", b"FAILCODE dns", b"LOADFAIL web error 13", b"CLOSED"], code=11),
+    dict(name="a host that refuses the connection", start="https://down.stripe.com/c/pay/cs_test_1",
+         lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 12", b"CLOSED"], code=11),
+]
+
+
+
+if __name__ == "__main__":
+    sys.exit(main(ROWS))

@@ -1,0 +1,158 @@
+"""The pages of the test world, by host and path. Every page a test clicks on is laid out in halves that fill
+the view whatever its size and zoom: the top half is one control, the bottom half another, so a click at a
+quarter or three quarters of the view's height lands on it."""
+
+import html
+import time
+
+HOSTS = ["quillmoor.com", "www.quillmoor.com", "checkout.stripe.com", "hooks.stripe.com", "acs.bank.example",
+         "evil.example"]
+
+STYLE = ("<style>html,body{margin:0;height:100%;font:24px sans-serif}"
+         ".half{display:flex;align-items:center;justify-content:center;box-sizing:border-box;width:100%;"
+         "height:50vh;margin:0;border:4px solid #635bff;background:#eef;color:#000;text-decoration:none;"
+         "font:inherit}"
+         "iframe{display:block;border:0;width:100%;height:100vh}</style>")
+
+
+# A page shows it is ready for a person's clicks in its title (the window's name): once it has loaded and
+# painted twice, input reaches what the person sees.
+READY = ("<script>addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => "
+         "{ document.title += ' (ready)'; })));</script>")
+
+
+def page(title, body):
+    return ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + html.escape(title) + "</title>" + STYLE +
+            "</head><body>" + body + READY + "</body></html>")
+
+
+def link(href, text, extra=""):
+    return f"<a class='half' href='{html.escape(href)}'{extra}>{html.escape(text)}</a>"
+
+
+def button(text, onclick):
+    return f"<button class='half' onclick=\"{html.escape(onclick)}\">{html.escape(text)}</button>"
+
+
+def script(code):
+    return f"<script>{code}</script>"
+
+
+def redirect(location, status=302):
+    return ("redirect", status, location)
+
+
+SLOW_S = 8
+EVIL = "https://evil.example/steal"
+DONE = "https://quillmoor.com/thanks?order=9"
+
+PAGES = {
+    # The provider's checkout: paying leads through 3-D Secure; the lower half goes back to the store.
+    ("checkout.stripe.com", "/c/pay/cs_test_1"): page(
+        "Stripe Checkout",
+        link("/c/pay/cs_test_1/3ds", "Pay") + link("https://quillmoor.com/cart", "Back to the store")),
+    # The issuer's challenge runs in a frame of the provider's page, as 3-D Secure does; once the customer has
+    # confirmed inside it, the provider's page moves on by itself.
+    ("checkout.stripe.com", "/c/pay/cs_test_1/3ds"): page(
+        "Stripe Checkout: authentication",
+        "<iframe src='https://acs.bank.example/challenge'></iframe>" +
+        script("addEventListener('message', e => { if (e.origin === 'https://acs.bank.example' && "
+               "e.data === 'authenticated') location = '/c/pay/cs_test_1/complete'; });")),
+    ("checkout.stripe.com", "/c/pay/cs_test_1/complete"): redirect("https://quillmoor.com/thanks?order=1"),
+    ("acs.bank.example", "/challenge"): page(
+        "Bank challenge",
+        "<form method='post' action='/challenge/confirm'><button class='half'>Confirm</button>"
+        "<input class='half' name='code' placeholder='One-time code'></form>"),
+    ("acs.bank.example", "/challenge/confirm"): page(
+        "Bank confirmed", script("parent.postMessage('authenticated', 'https://checkout.stripe.com');")),
+
+    # A checkout page with a link off the allowed hosts.
+    ("checkout.stripe.com", "/c/pay/foreign"): page(
+        "Stripe Checkout: foreign link",
+        link("https://evil.example/steal", "A foreign site") + link("https://quillmoor.com/thanks", "Done")),
+
+    # Excursions to the issuer, by a server redirect and by script, and back through the provider.
+    ("checkout.stripe.com", "/c/pay/to-bank"): page(
+        "Stripe Checkout: excursions",
+        link("/c/pay/server-bank", "By a server redirect") + link("/c/pay/script-bank", "By script")),
+    ("checkout.stripe.com", "/c/pay/server-bank"): redirect("https://acs.bank.example/3ds"),
+    ("checkout.stripe.com", "/c/pay/script-bank"): page(
+        "Stripe Checkout: to the bank", script("setTimeout(() => { location = 'https://acs.bank.example/3ds'; }, 50);")),
+    ("acs.bank.example", "/3ds"): page(
+        "Bank 3-D Secure", script("setTimeout(() => { location = 'https://hooks.stripe.com/3ds/return'; }, 50);")),
+    ("hooks.stripe.com", "/3ds/return"): redirect("https://quillmoor.com/thanks?order=2"),
+
+    # Pop-ups.
+    ("checkout.stripe.com", "/c/pay/popups"): page(
+        "Stripe Checkout: pop-ups",
+        button("Help", "window.open('https://hooks.stripe.com/help')") +
+        link("https://evil.example/popup", "Foreign pop-up", " target='_blank'")),
+    ("hooks.stripe.com", "/help"): page("Stripe help", link("https://quillmoor.com/thanks?order=3", "Finish")),
+
+    # The view's size in CSS pixels and its scale, in the title, where the window's name shows it.
+    ("checkout.stripe.com", "/c/pay/metrics"): page(
+        "metrics",
+        script("const show = () => { document.title = `metrics ${innerWidth}x${innerHeight} "
+               "scale ${devicePixelRatio}`; }; show(); addEventListener('resize', show);")),
+
+    # Pages that try to send the view off the allowed hosts, each by one means: the top half is what a
+    # person would click, the bottom half a way to the store's thanks page.
+    **{("checkout.stripe.com", "/escape/" + name): page("Escape " + name, body + link(DONE, "Done"))
+       for name, body in [
+        ("link", link(EVIL, "A link")),
+        ("target-blank", link(EVIL, "A link to a new window", " target='_blank'")),
+        ("window-open", button("A new window", f"window.open('{EVIL}')")),
+        ("window-open-blank", button("A blank new window",
+                                     f"const w = window.open(); if (w) w.location = '{EVIL}';")),
+        ("form-click", f"<form method='post' action='{EVIL}'><button class='half'>Send</button></form>"),
+        ("form-script", f"<form method='post' action='{EVIL}'></form>" +
+         script("setTimeout(() => document.forms[0].submit(), 50);")),
+        ("meta-refresh", f"<meta http-equiv='refresh' content='0;url={EVIL}'>"),
+        ("timer", script(f"setTimeout(() => {{ location = '{EVIL}'; }}, 50);")),
+        ("frame-top-script", "<iframe style='height:50vh' src='https://acs.bank.example/escape/top-script'></iframe>"),
+        ("frame-top-link", "<iframe style='height:50vh' src='https://acs.bank.example/escape/top-link'></iframe>"),
+        ("javascript", link(f"javascript:location='{EVIL}'", "A javascript: link")),
+        ("data", link("data:text/html,<title>data</title>", "A data: link")),
+        ("file", link("file:///etc/hostname", "A file: link")),
+        ("redirect-302", link("/escape/to-evil-302", "A link that the server redirects")),
+        ("redirect-307", "<form method='post' action='/escape/to-evil-307'><button class='half'>Send</button>"
+         "</form>"),
+        ("redirect-loop", link("/escape/loop", "A link that redirects forever")),
+        # The page says in its title when a drag of its link has ended, so a test knows the drag happened.
+        ("drag", link(EVIL, "Drag me down") +
+         script("addEventListener('dragend', () => { document.title += ' (dragged)'; });")),
+    ]},
+    ("checkout.stripe.com", "/escape/to-evil-302"): redirect(EVIL),
+    ("checkout.stripe.com", "/escape/to-evil-307"): redirect(EVIL, 307),
+    ("checkout.stripe.com", "/escape/loop"): redirect("/escape/loop"),
+    ("acs.bank.example", "/escape/top-script"): page("Bank frame", script(f"top.location = '{EVIL}';")),
+    ("acs.bank.example", "/escape/top-link"): page(
+        "Bank frame", f"<a href='{EVIL}' target='_top' style='display:block;height:100vh'>Leave the frame</a>"),
+
+    # A checkout page that keeps the customer waiting, so what the view shows meanwhile can be seen.
+    ("checkout.stripe.com", "/c/pay/slow"): ("slow", SLOW_S, page("Stripe Checkout: slow", "<p>Here at last</p>")),
+
+    # The store.
+    ("quillmoor.com", "/cart"): page("Quillmoor cart", link("https://www.quillmoor.com/shop", "Shop")),
+    ("www.quillmoor.com", "/shop"): page("Quillmoor shop", "<p>Shop</p>"),
+    ("quillmoor.com", "/thanks"): page("Quillmoor thanks", "<p>Thank you</p>"),
+    ("www.quillmoor.com", "/thanks"): page("Quillmoor thanks", "<p>Thank you</p>"),
+
+    ("evil.example", "/steal"): page("Evil", "<p>You should never see this</p>"),
+    ("evil.example", "/popup"): page("Evil pop-up", "<p>You should never see this</p>"),
+}
+
+
+def answer(host, method, target, body):
+    """(status, headers, content) for a request."""
+    path = target.split("?", 1)[0]
+    found = PAGES.get((host, path))
+    if found is None:
+        return 404, [("Content-Type", "text/html; charset=utf-8")], page("Not found", "<p>Not found</p>").encode()
+    if isinstance(found, tuple) and found[0] == "slow":
+        time.sleep(found[1])
+        found = found[2]
+    elif isinstance(found, tuple):
+        _, status, location = found
+        return status, [("Location", location)], b""
+    return 200, [("Content-Type", "text/html; charset=utf-8")], found.encode()
