@@ -249,9 +249,10 @@ class Bridge:
         args = [CHROMIUM, *QUIET, "--user-data-dir=" + profile, "--window-position=0,0", "--window-size=1,1",
                 *self.extra_args, "--app=" + FIRST_PAGE]
         errors = open(os.path.join(self.folder, "chromium.err"), "ab")
-        # The pipe must be Chromium's descriptors 3 and 4.
+        # The pipe must be Chromium's descriptors 3 and 4. (bash, not sh: dash reads a descriptor of more than
+        # one digit as a syntax error, and a caller with many files open gives the pipe such numbers.)
         self.browser = subprocess.Popen(
-            ["sh", "-c", f'exec "$@" 3<&{to_browser_r} 4>&{from_browser_w}', "sh", *args],
+            ["bash", "-c", f'exec "$@" 3<&{to_browser_r} 4>&{from_browser_w}', "bash", *args],
             stdin=subprocess.DEVNULL, stdout=errors, stderr=errors, pass_fds=(to_browser_r, from_browser_w),
             start_new_session=True, preexec_fn=die_with_parent)
         os.close(to_browser_r)
