@@ -2,6 +2,7 @@
 an X server of the test's own, and acts as the customer with real input (xdotool clicks and keys into the
 windows on that server). Shared by the real-engine suites."""
 
+import fcntl
 import os
 import re
 import subprocess
@@ -38,6 +39,54 @@ class Display:
     def stop(self):
         self.process.terminate()
         self.process.wait()
+
+
+class WineUser:
+    """A suite's hold on scripts/chromium-checkout's Wine prefix. Each run of the script holds the prefix's users
+    lock (shared) and the last one out stops the prefix's server; a suite holding it too keeps the server up
+    from one run to the next, and stops it at its end the same way."""
+
+    def __init__(self, checkout):
+        self.prefix = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(checkout)), "..", "build", "windows",
+                                                   "wineprefix-chromium"))
+        os.makedirs(os.path.dirname(self.prefix), exist_ok=True)
+        self.lock = open(self.prefix + ".users", "w")
+        fcntl.flock(self.lock, fcntl.LOCK_SH)
+
+    def release(self):
+        """Stops the prefix's server when no one else uses it; returns what of the prefix is still running
+        then (nothing, when all is well)."""
+        fcntl.flock(self.lock, fcntl.LOCK_UN)
+        left = []
+        try:
+            fcntl.flock(self.lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            pass
+        else:
+            env = {**os.environ, "WINEPREFIX": self.prefix}
+            for how in ("-k", "-w"):
+                subprocess.run(["wineserver", how], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=60)
+            left = prefix_processes(self.prefix)
+        self.lock.close()
+        return left
+
+
+def prefix_processes(prefix):
+    """Processes running in a Wine prefix (Wine passes WINEPREFIX on to every one of them)."""
+    wanted = b"WINEPREFIX=" + os.path.abspath(prefix).encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if wanted not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode(errors="replace")
+            found.append(f"{pid} {command}")
+        except OSError:
+            continue
+    return found
 
 
 def xdotool(*args, check=False):

@@ -112,6 +112,7 @@ def main(rows):
     display = rig.Display()
     os.environ["DISPLAY"] = display.name
     world = rig.World(os.path.join(work, "world"))
+    wine = rig.WineUser(checkout)
     failed = ran = 0
     try:
         # QUILLMOOR_ROWS (a regular expression) picks rows by name when working on a few.
@@ -128,7 +129,12 @@ def main(rows):
             ran += 1
     finally:
         world.stop()
+        left = wine.release()
         display.stop()
+    # Every run of the entry point stops what it started; nothing of Wine outlives the suite.
+    for process in left:
+        print("FAIL still running after the suite: " + process)
+    failed += bool(left)
     print(f"{ran - failed} passed, {failed} failed")
     return 1 if failed else 0
 
