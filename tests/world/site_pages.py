@@ -46,6 +46,32 @@ SLOW_S = 8
 EVIL = "https://evil.example/steal"
 DONE = "https://quillmoor.com/thanks?order=9"
 
+DEMO_CHECKOUT = page("Demo checkout", """
+<style>
+body{font:16px system-ui,sans-serif;background:#f6f9fc;color:#30313d}
+.demo{background:#ffd84d;color:#3d2e00;text-align:center;padding:1.2vh 4vw;font-weight:600;height:4vh;
+      box-sizing:content-box;font-size:2.2vh;line-height:4vh}
+.merchant{margin:5vh 10vw 0;font-size:2.4vh;color:#6d6e78}
+.amount{margin:1vh 10vw 0;font-size:6vh;font-weight:700}
+.item{margin:1vh 10vw 0;font-size:2.2vh;color:#6d6e78}
+.field{margin:4vh 10vw 0;font-size:2vh;color:#6d6e78}
+.input{margin:0.8vh 10vw 0;padding:1.4vh 1.2vw;border:1px solid #d5dbe1;border-radius:6px;background:#fff;
+       font-size:2.4vh;letter-spacing:0.1em}
+form{margin:0}
+.pay{position:absolute;left:10vw;width:80vw;top:66vh;height:14vh;border:0;border-radius:8px;background:#635bff;
+     color:#fff;font:600 3.2vh system-ui,sans-serif;cursor:pointer}
+.note{position:absolute;left:10vw;width:80vw;top:84vh;text-align:center;font-size:1.8vh;color:#6d6e78}
+</style>
+<div class='demo'>DEMO PROVIDER &middot; served on this machine &middot; no card is charged</div>
+<div class='merchant'>Quillmoor</div>
+<div class='amount'>&euro;24.00</div>
+<div class='item'>Notebook, quill edition &times; 1</div>
+<div class='field'>Card (a test number)</div>
+<div class='input'>4242 4242 4242 4242 &nbsp; 12/34 &nbsp; 123</div>
+<form method='post' action='/c/pay/cs_test_demo/pay'><button class='pay'>Pay &euro;24.00</button></form>
+<div class='note'>A demonstration of the Quillmoor checkout window: nothing leaves this machine.</div>
+""")
+
 PAGES = {
     # The provider's checkout: paying leads through 3-D Secure; the lower half goes back to the store.
     ("checkout.stripe.com", "/c/pay/cs_test_1"): page(
@@ -131,6 +157,13 @@ PAGES = {
 
     # A checkout page that keeps the customer waiting, so what the view shows meanwhile can be seen.
     ("checkout.stripe.com", "/c/pay/slow"): ("slow", SLOW_S, page("Stripe Checkout: slow", "<p>Here at last</p>")),
+
+    # The demo checkout scripts/run plays: a provider's page that says plainly it is a demonstration. Its
+    # "Pay" button is laid out by the view's height (66 to 80 % of it, the middle of its width) so that the
+    # demo can press it unattended wherever the window is and whatever its zoom.
+    ("checkout.stripe.com", "/c/pay/cs_test_demo"): DEMO_CHECKOUT,
+    ("checkout.stripe.com", "/c/pay/cs_test_demo/pay"): redirect("https://quillmoor.com/thanks?session=cs_test_demo",
+                                                                 303),
 
     # The store.
     ("quillmoor.com", "/cart"): page("Quillmoor cart", link("https://www.quillmoor.com/shop", "Shop")),
