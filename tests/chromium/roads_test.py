@@ -62,6 +62,11 @@ ROWS = [
          asked=["acs.bank.example GET /challenge iframe"],
          # The frame's navigations are the page's own: never put to the checkout's decision.
          bridge_lacks=[r"to-view starting \d+ https://acs\.bank\.example/.*"]),
+    # The demo scripts/run plays: its "Pay" button lies at 66 to 80 % of the view's height.
+    dict(name="the demo checkout: Pay pressed, a form post, the provider's redirect to the store's thanks page",
+         start="https://checkout.stripe.com/c/pay/cs_test_demo",
+         steps=[click_until("Demo checkout", 0.73, "checkout.stripe.com POST /c/pay/cs_test_demo/pay document")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10),
     dict(name="the view lies over the checkout above its footer, at its zoom; the Close button closes",
          start="https://checkout.stripe.com/c/pay/metrics", steps=[view_over_checkout, close_button],
          lines=READY_LOADED + [b"CLOSED"], code=0),
