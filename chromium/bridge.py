@@ -9,6 +9,7 @@ when it disconnects, closing the Chromium it started."""
 
 import base64
 import ctypes
+import json
 import os
 import selectors
 import signal
@@ -39,10 +40,11 @@ QUIET = ["--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disa
 # An app window: the page alone, without tabs or an address bar. Its first page is empty.
 FIRST_PAGE = "data:text/html,"
 START_LIMIT_S = 30.0
-# Keys pressed in the page, seen from a world of the bridge's own that the page's scripts cannot reach. A key
-# counts as an accelerator as WebView2 counts it: Ctrl or Alt held, or a key that types no character. The
-# virtual key is the event's keyCode, which Chromium gives as Windows' virtual key.
-KEY_WORLD = "quillmoor-keys"
+# The bridge's scripts run in a world of its own in every document: the page's scripts cannot reach them.
+WORLD = "quillmoor"
+# Keys pressed in the page. A key counts as an accelerator as WebView2 counts it: Ctrl or Alt held, or a key
+# that types no character. The virtual key is the event's keyCode, which Chromium gives as Windows' virtual
+# key.
 KEY_BINDING = "quillmoorKey"
 KEY_WATCH = """
 for (const type of ['keydown', 'keyup']) {
@@ -54,6 +56,31 @@ for (const type of ['keydown', 'keyup']) {
   }, true);
 }
 """ % KEY_BINDING
+# A main-frame navigation that asks the network for nothing (a page's own blob: document, about:blank) never
+# pauses in Fetch; the page's navigate event (the Navigation API) shows it first. The listener is the
+# document's first (added before any script of the page, and capturing), so no listener of the page's can
+# hide the event from it. It cancels the navigation and reports it; once the view has allowed it, the bridge
+# starts it again from this world (quillmoorGo), as the page did, and the listener lets that one through.
+# Network addresses are left to Fetch; downloads, fragment moves and history moves (which cannot be
+# cancelled) are no navigation the view is asked about here.
+NAVIGATION_BINDING = "quillmoorNavigation"
+NAVIGATION_WATCH = """
+if (window === top) {
+  let allowed = null;
+  globalThis.quillmoorGo = (url, replace) => {
+    allowed = url;
+    if (replace) location.replace(url); else location.assign(url);
+  };
+  navigation.addEventListener('navigate', e => {
+    const url = e.destination.url;
+    if (/^https?:/.test(url) || e.hashChange || e.downloadRequest !== null || !e.cancelable) return;
+    if (url === allowed) { allowed = null; return; }
+    e.preventDefault();
+    const user = e.userInitiated || navigator.userActivation.isActive;
+    %s(JSON.stringify({url, user, replace: e.navigationType === 'replace'}));
+  }, true);
+}
+""" % NAVIGATION_BINDING
 
 
 def die_with_parent():
@@ -71,6 +98,7 @@ class Navigation:
         self.network_id = None  # Chromium's request id, shared by every hop of a redirect chain
         self.fetch_id = None  # the paused request waiting for the view's decision
         self.document = None  # for NavigateToString: the address shown once it loads
+        self.held = None  # (execution context, replace) of a navigation the page's navigate event gave up
         self.committed = False
         self.http_status = 0
         self.done = False
@@ -199,10 +227,24 @@ class Bridge:
             self.complete(navigation, False, OPERATION_CANCELED)
         elif navigation.fetch_id:
             self.cdp.send("Fetch.continueRequest", {"requestId": navigation.fetch_id})
+        elif navigation.held:
+            self.resume_held(navigation)
         else:
             # An address that never reaches the network: the view asked for it, the decision let it through.
             self.command("Page.navigate", {"url": navigation.url}, reply=self.navigate_replied)
         navigation.fetch_id = None
+
+    def resume_held(self, navigation):
+        context, replace = navigation.held
+        self.current = navigation
+        expression = f"quillmoorGo({json.dumps(navigation.url)}, {json.dumps(replace)})"
+        self.command("Runtime.evaluate", {"expression": expression, "contextId": context},
+                     reply=lambda result, error: self.resume_replied(navigation, result, error))
+
+    def resume_replied(self, navigation, result, error):
+        # The page it came from is gone (another navigation replaced it while the view decided).
+        if error or (result or {}).get("exceptionDetails"):
+            self.complete(navigation, False, OPERATION_CANCELED)
 
     # ---- navigations ----
 
@@ -211,8 +253,11 @@ class Bridge:
         return self.last_number
 
     def start_navigation(self, navigation):
-        self.navigations[navigation.number] = navigation
         self.current = navigation
+        self.announce(navigation)
+
+    def announce(self, navigation):
+        self.navigations[navigation.number] = navigation
         self.tell_view("starting", navigation.number, navigation.url, int(navigation.user),
                        int(navigation.redirected))
 
@@ -285,6 +330,7 @@ class Bridge:
         self.command("Page.enable")
         self.command("Network.enable")
         self.watch_keys(self.session)
+        self.watch_navigations()
         # A cross-origin frame (the issuer's) runs in a process of its own: its keys are watched in its own
         # session.
         self.command("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True})
@@ -292,10 +338,15 @@ class Bridge:
 
     def watch_keys(self, session):
         self.cdp.send("Runtime.enable", session=session)
-        self.cdp.send("Runtime.addBinding", {"name": KEY_BINDING, "executionContextName": KEY_WORLD},
-                      session=session)
+        self.add_script(session, KEY_BINDING, KEY_WATCH)
+
+    def watch_navigations(self):
+        self.add_script(self.session, NAVIGATION_BINDING, NAVIGATION_WATCH)
+
+    def add_script(self, session, binding, source):
+        self.cdp.send("Runtime.addBinding", {"name": binding, "executionContextName": WORLD}, session=session)
         self.cdp.send("Page.addScriptToEvaluateOnNewDocument",
-                      {"source": KEY_WATCH, "worldName": KEY_WORLD, "runImmediately": True}, session=session)
+                      {"source": source, "worldName": WORLD, "runImmediately": True}, session=session)
 
     def got_frames(self, result, error):
         self.main_frame = result["frameTree"]["frame"]["id"]
@@ -406,6 +457,17 @@ class Bridge:
         if params.get("name") == KEY_BINDING:
             kind, key = params["payload"].split()
             self.tell_view("key", kind, key)
+        elif params.get("name") == NAVIGATION_BINDING:
+            self.navigation_held(params)
+
+    def navigation_held(self, params):
+        """The page's navigate event gave up a navigation that asks the network for nothing: it is put to the
+        view like any other. It is not the current navigation until allowed: the page it would leave may
+        still be loading."""
+        asked = json.loads(params["payload"])
+        navigation = Navigation(self.next_number(), asked["url"], bool(asked["user"]))
+        navigation.held = (params["executionContextId"], bool(asked["replace"]))
+        self.announce(navigation)
 
     def cdp_Network_loadingFailed(self, params):
         for navigation in self.navigations.values():

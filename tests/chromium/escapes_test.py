@@ -13,7 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
-from road_table import READY_LOADED, click, main, press  # noqa: E402
+from road_table import READY_LOADED, click, close_button, main, press  # noqa: E402
 
 EVIL = "evil.example"
 BLOCKED = b"BLOCKED " + EVIL.encode()
@@ -52,6 +52,23 @@ def stopped_by_engine(name, means, action=None):
                 bridge_lacks=[r"to-view starting ([2-9]|\d\d+) (data|file|javascript):.*"])
 
 
+def held(name, means, address, user, action=None):
+    """A main-frame navigation that asks the network for nothing: put to the checkout all the same (with
+    whether the customer started it), which refuses its scheme, and it never shows; the person then goes on
+    to the thanks page."""
+    blocked = b"BLOCKED scheme"
+    # A page with nothing to click has its Done half on top.
+    done = click(title(name), 0.75 if action else 0.25)
+    return dict(name=f"{means}: refused", start=page(name), steps=[action(name)] if action else [],
+                on={blocked: [done]}, lines=READY_LOADED + [blocked, b"COMPLETED"], code=10,
+                bridge_says=[rf"to-view starting \d+ {address} {user} 0"], bridge_lacks=[rf"to-view source {address}"])
+
+
+def blank_then_close(world, offset):
+    rig.find_window("about:blank")
+    return close_button(world, offset)
+
+
 def excursion(name, means, action=None):
     """An excursion the checkout allows: the foreign page shows; Escape there closes."""
     return dict(name=f"{means}: an excursion the checkout allows", start=page(name),
@@ -70,6 +87,14 @@ ROWS = [
     refused("window-open", "window.open with an address, from a click", top, [b"POPUP evil.example"]),
     refused("form-click", "a form posted by a click", top),
     refused("javascript", "a javascript: link that sets location, clicked", top),
+    held("blob-click", "a blob: page of the page's own, from a click", r"blob:https://checkout\.stripe\.com/\S+", 1,
+         top),
+    held("blob-timer", "a blob: page of the page's own, from a timer", r"blob:https://checkout\.stripe\.com/\S+", 0),
+    held("about-fragment", "about:blank with a fragment set on the top by script", "about:blank#away", 0),
+    # The checkout lets the view show the empty page; the person closes the checkout there.
+    dict(name="about:blank set on the top by script: allowed, the view shows it", start=page("about-blank"),
+         steps=[blank_then_close], lines=READY_LOADED + [b"CLOSED"], code=0, never=[EVIL],
+         bridge_says=[r"to-view starting \d+ about:blank 0 0", r"to-view source about:blank"]),
     stopped_by_engine("window-open-blank", "window.open without an address, then its location set", top),
     stopped_by_engine("frame-top-script", "a cross-origin frame's script setting the top's location"),
     stopped_by_engine("data", "a data: link clicked", top),

@@ -5,7 +5,8 @@ Shared by the real-engine suites; each gives its rows to `main`.
 
 Row keys: name, start, lines, code; steps (run once LOADED arrives) and on ({status line: steps});
 asked (access log lines that must appear), asked_once, never (hosts that must never be asked for anything),
-bridge_lacks (regular expressions no line of the bridge's log may match), env (for scripts/chromium-checkout),
+bridge_lacks (regular expressions no line of the bridge's log may match), bridge_says (regular expressions
+each matched by some line of it), env (for scripts/chromium-checkout),
 args (the checkout's own options)."""
 
 import os
@@ -92,10 +93,14 @@ def run_row(checkout, work, world, index, row):
                 complaints.append(f"the world was asked {line!r}")
     trace = open(os.path.join(folder, "bridge", "bridge.log"), encoding="utf-8").read().splitlines() \
         if os.path.exists(os.path.join(folder, "bridge", "bridge.log")) else []
+    said = [line.split(" ", 1)[1] for line in trace]
     for pattern in row.get("bridge_lacks", []):
-        for line in trace:
-            if re.fullmatch(pattern, line.split(" ", 1)[1]):
+        for line in said:
+            if re.fullmatch(pattern, line):
                 complaints.append(f"bridge said {line!r}")
+    for pattern in row.get("bridge_says", []):
+        if not any(re.fullmatch(pattern, line) for line in said):
+            complaints.append(f"bridge never said {pattern!r}")
     if complaints:
         complaints.append("world: " + " | ".join(asked))
         complaints.append("bridge: " + " | ".join(line[:160] for line in trace[-25:]))

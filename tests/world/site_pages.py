@@ -45,6 +45,10 @@ def redirect(location, status=302):
 SLOW_S = 8
 EVIL = "https://evil.example/steal"
 DONE = "https://quillmoor.com/thanks?order=9"
+OWN_PAGE = ("location = window.URL.createObjectURL(new Blob(['<title>Blob</title><p>You should never see this'], "
+            "{type: 'text/html'}));")
+# Once the page has loaded, so that what it does comes after the checkout has seen it load.
+AFTER_LOAD = "addEventListener('load', () => setTimeout(() => { %s }, 50));"
 
 DEMO_CHECKOUT = page("Demo checkout", """
 <style>
@@ -144,6 +148,12 @@ PAGES = {
         ("redirect-307", "<form method='post' action='/escape/to-evil-307'><button class='half'>Send</button>"
          "</form>"),
         ("redirect-loop", link("/escape/loop", "A link that redirects forever")),
+        # Documents that ask the network for nothing: a page of the page's own, made by script from a click and
+        # from a timer once loaded, and the empty page.
+        ("blob-click", button("A page of its own", OWN_PAGE)),
+        ("blob-timer", script(AFTER_LOAD % OWN_PAGE)),
+        ("about-blank", script(AFTER_LOAD % "location = 'about:blank';")),
+        ("about-fragment", script(AFTER_LOAD % "location = 'about:blank#away';")),
         # The page says in its title when a drag of its link has ended, so a test knows the drag happened.
         ("drag", link(EVIL, "Drag me down") +
          script("addEventListener('dragend', () => { document.title += ' (dragged)'; });")),
