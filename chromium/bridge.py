@@ -174,13 +174,15 @@ class Bridge:
 
     def apply_zoom(self):
         # WebView2's zoom scales CSS pixels to screen pixels: at 0.7 a view 560 pixels wide lays the page out
-        # 800 CSS pixels wide. A device scale factor over a layout size of the view's size in CSS pixels
-        # does the same.
+        # 800 CSS pixels wide, with a devicePixelRatio of 0.7. The device scale factor alone only changes
+        # what the page is told (and its raster density): the window still shows one CSS pixel a screen
+        # pixel, so the view's image is scaled by the zoom too, and Chromium maps input back through it.
         if self.size is None:
             return
         width, height = (round(side / self.zoom) for side in self.size)
         self.command("Emulation.setDeviceMetricsOverride",
-                     {"width": width, "height": height, "deviceScaleFactor": self.zoom, "mobile": False})
+                     {"width": width, "height": height, "deviceScaleFactor": self.zoom, "scale": self.zoom,
+                      "mobile": False})
 
     def view_navigate(self, url):
         if url.startswith(("https:", "http:")):

@@ -147,6 +147,16 @@ def pixel(x, y):
     return found.group(0).upper() if found else None
 
 
+def area(x, y, width, height):
+    """The screen's pixels in a rectangle: rows of (red, green, blue)."""
+    raw = subprocess.run(["import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "-depth", "8",
+                          "rgb:-"], capture_output=True, timeout=30).stdout
+    if len(raw) != width * height * 3:
+        raise RuntimeError(f"a screenshot of {width}x{height} pixels gave {len(raw)} bytes")
+    return [[tuple(raw[i:i + 3]) for i in range(row * width * 3, (row + 1) * width * 3, 3)]
+            for row in range(height)]
+
+
 def wait_for_log(world, offset, line, limit):
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:

@@ -17,8 +17,9 @@ from road_table import READY_LOADED, click, click_until, close_button, main, pre
 
 def view_over_checkout(world, offset):
     """Chromium's window covers the checkout window above its footer exactly, and lays the page out at the
-    view's zoom (0.7): the page's CSS size, which it shows in its title, is the view's size over 0.7.
-    (xdotool reads POSIX regular expressions.)"""
+    view's zoom (0.7): the page's CSS size, which it shows in its title, is the view's size over 0.7; and it
+    draws it at that zoom: the page's box shows at 0.7 times its CSS rectangle. (xdotool reads POSIX
+    regular expressions.)"""
     window = rig.find_window(r"metrics [0-9]+x[0-9]+ scale [0-9.]+( \(ready\))?")
     page = rig.geometry(window)
     x, y, width, height = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))
@@ -30,11 +31,64 @@ def view_over_checkout(world, offset):
     wanted = (round(page[2] / ZOOM), round(page[3] / ZOOM), ZOOM)
     if laid_out != wanted:
         complaints.append(f"the page is laid out at {laid_out} (width, height, scale), expected {wanted}")
+    # Laid out at the zoom is not yet drawn at it.
+    expected_box = tuple(round(side * ZOOM) for side in METRICS_BOX)
+    box = wait_for_drawing(page, WHITE, lambda box: near(box, expected_box))
+    if not near(box, expected_box):
+        complaints.append(f"the page's box is drawn at {box} (x, y, width, height in the view), "
+                          f"expected {expected_box}")
     return complaints
 
 
 ZOOM = 0.7  # the checkout's own zoom (browser/browser_view_win.cpp)
+METRICS_BOX = (100, 50, 400, 200)  # the metrics page's box in CSS pixels (tests/world/site_pages.py)
+WHITE = (255, 255, 255)
+
+
+def near(box, expected, slack=2):
+    """Edges smoothed over a pixel either way still count."""
+    return box is not None and all(abs(a - b) <= slack for a, b in zip(box, expected))
+
+
+def first_drawn_box(rows, background):
+    """The bounding box (x, y, width, height) of the topmost thing drawn over `background`: its pixels in the
+    first band of rows holding any, down to the next row of background alone. None when nothing is drawn."""
+    def drawn(pixel):
+        return any(abs(a - b) > 8 for a, b in zip(pixel, background))
+
+    top = bottom = None
+    left, right = len(rows[0]), -1
+    for y, row in enumerate(rows):
+        columns = [x for x, pixel in enumerate(row) if drawn(pixel)]
+        if not columns:
+            if top is not None:
+                break
+            continue
+        top = y if top is None else top
+        bottom = y
+        left, right = min(left, columns[0]), max(right, columns[-1])
+    return None if top is None else (left, top, right - left + 1, bottom - top + 1)
+
+
+def wait_for_drawing(view, background, good, shown=lambda rows: True, limit=30.0):
+    """The first drawn box in the view's rectangle (x, y, width, height on the screen) once `good` accepts
+    it, or the last one seen while `shown` held for the view's pixels: a page may still be painting its
+    first frames."""
+    deadline = time.monotonic() + limit
+    box = None
+    while time.monotonic() < deadline:
+        rows = rig.area(*view)
+        if not shown(rows):
+            break
+        box = first_drawn_box(rows, background)
+        if good(box):
+            break
+        time.sleep(0.2)
+    return box
+
+
 LOADING_PAGE_BACKGROUND = "#F2F2F7"  # browser/loading_page.html
+LOGO_SIDE = 120  # browser/loading_page.html: the logo, its topmost thing, centred across the page
 
 
 def loading_page_shown(world, offset):
@@ -49,6 +103,26 @@ def loading_page_shown(world, offset):
             return []
         time.sleep(0.2)
     return [f"the view's corner is {seen}, not the loading page's {LOADING_PAGE_BACKGROUND}"]
+
+
+def loading_page_at_zoom(world, offset):
+    """The loading page is drawn at the view's zoom like any later page: its logo, 120 CSS pixels square
+    and centred across the page, is 84 screen pixels square and centred across the view. (Drawn at scale 1
+    over a layout of 800 CSS pixels, it was 120 pixels square, 400 pixels from the view's left edge.)"""
+    x, y, width, height = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))
+    view = (x, y, width, height - rig.FOOTER_HEIGHT)
+    side = round(LOGO_SIDE * ZOOM)
+    background = tuple(int(LOADING_PAGE_BACKGROUND[i:i + 2], 16) for i in (1, 3, 5))
+
+    def at_zoom(box):
+        return box is not None and near((box[0] + box[2] / 2, box[2], box[3]), (width / 2, side, side))
+
+    # Only while the loading page is what the view shows: its background in the corner.
+    box = wait_for_drawing(view, background, at_zoom, shown=lambda rows: rows[0][0] == background)
+    if at_zoom(box):
+        return []
+    return [f"the loading page's logo is drawn at {box} (x, y, width, height in the view), expected "
+            f"{side}x{side} pixels centred on x={width / 2}"]
 
 
 PAY = "https://checkout.stripe.com/c/pay/cs_test_1"
@@ -75,7 +149,7 @@ ROWS = [
          start="https://checkout.stripe.com/c/pay/metrics", args=["--parent", "100,40,900,700"],
          steps=[view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
     dict(name="the loading page shows while the start address is on its way",
-         start="https://checkout.stripe.com/c/pay/slow", on={b"READY": [loading_page_shown]}, steps=[close_button],
+         start="https://checkout.stripe.com/c/pay/slow", on={b"READY": [loading_page_shown, loading_page_at_zoom]}, steps=[close_button],
          lines=READY_LOADED + [b"CLOSED"], code=0),
     dict(name="Escape pressed in the page closes", start=PAY, steps=[press("Stripe Checkout", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0),

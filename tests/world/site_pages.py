@@ -119,9 +119,11 @@ PAGES = {
         link("https://evil.example/popup", "Foreign pop-up", " target='_blank'")),
     ("hooks.stripe.com", "/help"): page("Stripe help", link("https://quillmoor.com/thanks?order=3", "Finish")),
 
-    # The view's size in CSS pixels and its scale, in the title, where the window's name shows it.
+    # The view's size in CSS pixels and its scale, in the title, where the window's name shows it; a box of
+    # 400 x 200 CSS pixels, 100 from the left and 50 from the top, shows how it is drawn.
     ("checkout.stripe.com", "/c/pay/metrics"): page(
         "metrics",
+        "<div style='position:fixed;left:100px;top:50px;width:400px;height:200px;background:#635bff'></div>" +
         script("const show = () => { document.title = `metrics ${innerWidth}x${innerHeight} "
                "scale ${devicePixelRatio}`; }; show(); addEventListener('resize', show);")),
 
