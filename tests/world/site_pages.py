@@ -53,12 +53,11 @@ AFTER_LOAD = "addEventListener('load', () => setTimeout(() => { %s }, 50));"
 DEMO_CHECKOUT = page("Demo checkout", """
 <style>
 body{font:16px system-ui,sans-serif;background:#f6f9fc;color:#30313d}
-.demo{background:#ffd84d;color:#3d2e00;text-align:center;padding:1.2vh 4vw;font-weight:600;height:4vh;
-      box-sizing:content-box;font-size:2.2vh;line-height:4vh}
+.demo{background:#ffd84d;color:#3d2e00;text-align:center;padding:1.6vh 4vw;font-weight:600;font-size:2.2vh}
 .merchant{margin:5vh 10vw 0;font-size:2.4vh;color:#6d6e78}
 .amount{margin:1vh 10vw 0;font-size:6vh;font-weight:700}
 .item{margin:1vh 10vw 0;font-size:2.2vh;color:#6d6e78}
-.field{margin:4vh 10vw 0;font-size:2vh;color:#6d6e78}
+.field{margin:3vh 10vw 0;font-size:2vh;color:#6d6e78}
 .input{margin:0.8vh 10vw 0;padding:1.4vh 1.2vw;border:1px solid #d5dbe1;border-radius:6px;background:#fff;
        font-size:2.4vh;letter-spacing:0.1em}
 form{margin:0}
@@ -66,10 +65,12 @@ form{margin:0}
      color:#fff;font:600 3.2vh system-ui,sans-serif;cursor:pointer}
 .note{position:absolute;left:10vw;width:80vw;top:84vh;text-align:center;font-size:1.8vh;color:#6d6e78}
 </style>
-<div class='demo'>DEMO PROVIDER &middot; served on this machine &middot; no card is charged</div>
+<div class='demo'>DEMO PAYMENT PROVIDER &middot; no card is charged</div>
 <div class='merchant'>Quillmoor</div>
 <div class='amount'>&euro;24.00</div>
 <div class='item'>Notebook, quill edition &times; 1</div>
+<div class='field'>Email</div>
+<div class='input'>customer@example.com</div>
 <div class='field'>Card (a test number)</div>
 <div class='input'>4242 4242 4242 4242 &nbsp; 12/34 &nbsp; 123</div>
 <form method='post' action='/c/pay/cs_test_demo/pay'><button class='pay'>Pay &euro;24.00</button></form>
