@@ -163,10 +163,13 @@ class Bridge:
         self.tell_view("controller", "ok" if self.session else "fail")
 
     def view_bounds(self, left, top, width, height):
-        self.size = (max(int(width), 1), max(int(height), 1))
-        bounds = {"left": int(left), "top": int(top), "width": self.size[0], "height": self.size[1]}
+        size = (max(int(width), 1), max(int(height), 1))
+        bounds = {"left": int(left), "top": int(top), "width": size[0], "height": size[1]}
         self.cdp.send("Browser.setWindowBounds", {"windowId": self.window, "bounds": bounds})
-        self.apply_zoom()
+        # A move alone (the checkout window dragged) leaves the page's layout as it is.
+        if size != self.size:
+            self.size = size
+            self.apply_zoom()
 
     def view_zoom(self, factor):
         self.zoom = float(factor)
@@ -482,8 +485,10 @@ class Bridge:
         if frame["id"] != self.main_frame or frame.get("parentId"):
             return
         url = frame["url"] + frame.get("urlFragment", "")
-        # Chromium's error page and the window's own first page are nothing the view asked for.
-        if url.startswith("chrome-error:") or (url == FIRST_PAGE and not self.navigations):
+        # Chromium's error page and the window's own first page are nothing the view asked for. The first
+        # page may still be loading when the view asks for its own first document: its commit and load are
+        # not that document's.
+        if url.startswith("chrome-error:") or url == FIRST_PAGE:
             return
         navigation = self.current
         if navigation is not None and not navigation.done:

@@ -161,10 +161,21 @@ class Controller;
 // The one view of this process; the bridge drives one Chromium page.
 Controller* shownController = nullptr;
 
+LRESULT CALLBACK afterWindowMessage(int code, WPARAM wParam, LPARAM lParam);
+
 class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
   public:
-    explicit Controller(HWND parent) : parent(parent), webView(adopt(new WebView)) { shownController = this; }
+    explicit Controller(HWND parent) : parent(parent), webView(adopt(new WebView)) {
+        shownController = this;
+        // Chromium's window is no child of the parent, so nothing moves it along when the parent moves (a
+        // person dragging the window): the parent's WM_WINDOWPOSCHANGED is watched on its own thread. (Wine
+        // 8 delivers no EVENT_OBJECT_LOCATIONCHANGE when X moves the window.)
+        moveHook = SetWindowsHookExW(WH_CALLWNDPROCRET, afterWindowMessage, nullptr,
+                                     GetWindowThreadProcessId(parent, nullptr));
+    }
     ~Controller() {
+        if (moveHook != nullptr)
+            UnhookWindowsHookEx(moveHook);
         if (shownController == this)
             shownController = nullptr;
     }
@@ -174,10 +185,9 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     CHROMIUM_NOT_DONE(5)
     // Chromium's window sits over the parent's client rectangle: the bounds go over in screen pixels.
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) noexcept override {
-        POINT origin{bounds.left, bounds.top};
-        ClientToScreen(parent, &origin);
-        sendMessage({"bounds", std::to_string(origin.x), std::to_string(origin.y),
-                     std::to_string(bounds.right - bounds.left), std::to_string(bounds.bottom - bounds.top)});
+        placed = bounds;
+        hasBounds = true;
+        sendBounds();
         return S_OK;
     }
     CHROMIUM_NOT_DONE(7)
@@ -216,6 +226,13 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     }
 
     WebView* view() const { return webView.Get(); }
+    void moved(HWND window) {
+        if (window != parent || !hasBounds)
+            return;
+        POINT origin = screenOrigin();
+        if (origin.x != sentOrigin.x || origin.y != sentOrigin.y)
+            sendBounds();
+    }
     void raiseKey(int32_t kind, uint32_t virtualKey) {
         auto args = adopt(new AcceleratorKeyPressedArgs(kind, virtualKey));
         for (auto handlers = keys; auto& handler : handlers)
@@ -223,10 +240,32 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     }
 
   private:
+    POINT screenOrigin() const {
+        POINT origin{placed.left, placed.top};
+        ClientToScreen(parent, &origin);
+        return origin;
+    }
+    void sendBounds() {
+        sentOrigin = screenOrigin();
+        sendMessage({"bounds", std::to_string(sentOrigin.x), std::to_string(sentOrigin.y),
+                     std::to_string(placed.right - placed.left), std::to_string(placed.bottom - placed.top)});
+    }
+
     HWND parent;
     ComPtr<WebView> webView;
     std::vector<ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>> keys;
+    HHOOK moveHook = nullptr;
+    RECT placed{};
+    bool hasBounds = false;
+    POINT sentOrigin{};
 };
+
+LRESULT CALLBACK afterWindowMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_WINDOWPOSCHANGED && shownController != nullptr)
+        shownController->moved(message->hwnd);
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 int32_t number(const std::string& text) { return static_cast<int32_t>(strtol(text.c_str(), nullptr, 10)); }
 

@@ -48,6 +48,14 @@ def press(title, key):
     return step
 
 
+def showing(title):
+    """The view shows the page titled `title`, ready."""
+    def step(world, offset):
+        rig.ready_page(title)
+        return []
+    return step
+
+
 def close_button(world, offset):
     rig.click_close_button()
     return []

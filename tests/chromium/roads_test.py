@@ -12,7 +12,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
-from road_table import READY_LOADED, click, click_until, close_button, main, press  # noqa: E402
+from road_table import READY_LOADED, click, click_until, close_button, main, press, showing  # noqa: E402
 
 
 def view_over_checkout(world, offset):
@@ -87,6 +87,25 @@ def wait_for_drawing(view, background, good, shown=lambda rows: True, limit=30.0
     return box
 
 
+def move_checkout(x, y):
+    """Moves the checkout window as a window manager does for a person dragging it (the X server moves it;
+    the program did not ask), then waits for Chromium's window to follow, so view_over_checkout can tell."""
+    def step(world, offset):
+        checkout = rig.find_window(rig.CHECKOUT_TITLE)
+        rig.xdotool("windowmove", "--sync", checkout, str(x), str(y), check=True)
+        moved = rig.geometry(checkout)
+        if moved[:2] != (x, y):
+            return [f"the checkout window is at {moved} after moving it to {(x, y)}"]
+        expected = (x, y, moved[2], moved[3] - rig.FOOTER_HEIGHT)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if rig.geometry(rig.find_window(r"metrics .*")) == expected:
+                break
+            time.sleep(0.1)
+        return []
+    return step
+
+
 LOADING_PAGE_BACKGROUND = "#F2F2F7"  # browser/loading_page.html
 LOGO_SIDE = 120  # browser/loading_page.html: the logo, its topmost thing, centred across the page
 
@@ -148,9 +167,14 @@ ROWS = [
     dict(name="over a parent's window, the view still lies over the checkout, at its zoom",
          start="https://checkout.stripe.com/c/pay/metrics", args=["--parent", "100,40,900,700"],
          steps=[view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
+    # Moved by a window manager (a person dragging it), the checkout window takes the view along.
+    dict(name="the view follows the checkout window when it moves",
+         start="https://checkout.stripe.com/c/pay/metrics",
+         steps=[move_checkout(200, 100), view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"],
+         code=0),
     dict(name="the loading page shows while the start address is on its way",
-         start="https://checkout.stripe.com/c/pay/slow", on={b"READY": [loading_page_shown, loading_page_at_zoom]}, steps=[close_button],
-         lines=READY_LOADED + [b"CLOSED"], code=0),
+         start="https://checkout.stripe.com/c/pay/slow", on={b"READY": [loading_page_shown, loading_page_at_zoom]},
+         steps=[close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
     dict(name="Escape pressed in the page closes", start=PAY, steps=[press("Stripe Checkout", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0),
     # The issuer's frame runs in a process of its own; a key pressed there is the view's key all the same.
@@ -188,6 +212,12 @@ ROWS = [
     # Chromium loads a 404 answer as a page; WebView2 reports it as a failure without a network error.
     dict(name="a 404 page ends the checkout", start="https://checkout.stripe.com/c/pay/no-such-session",
          lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"], code=11),
+    # A 5xx answer is a page that loaded, for Chromium and for WebView2 (whose documentation names only 4xx as
+    # failing): the customer sees the provider's own page and closes.
+    dict(name="a 503 page shows as loaded; the Close button closes",
+         start="https://checkout.stripe.com/c/pay/unavailable",
+         steps=[showing("Service unavailable"), close_button],
+         lines=READY_LOADED + [b"CLOSED"], code=0, asked=["checkout.stripe.com GET /c/pay/unavailable document"]),
     # The bridge runs `false` for a browser: it ends at once, and the program finds no runtime.
     dict(name="a browser that does not start is no runtime", start=PAY, env={"QUILLMOOR_CHROMIUM": "false"},
          lines=[b"NORUNTIME"], code=14),

@@ -182,6 +182,9 @@ ROWS = [
     # As on the real engine (tests/chromium/roads_test.py): a 4xx page loads, but unsuccessfully.
     dict(name="a 404 page ends the checkout", inline=f"web {START} http 404\n",
          lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"], code=11),
+    # A 5xx page loads like any page, there as here; the customer closes it.
+    dict(name="a 503 page shows as loaded", inline=f"web {START} http 503\non {START} after 0 key keydown 27\n",
+         lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
     dict(name="a cancelled load (status 14) is ignored",
          inline=f"web {START} load\non {START} after 0 script https://hooks.stripe.com/x\n"
                 f"web https://hooks.stripe.com/x fail 14\non {START} after 300 key keydown 27\n",

@@ -178,6 +178,10 @@ PAGES = {
     ("checkout.stripe.com", "/c/pay/cs_test_demo/pay"): redirect("https://quillmoor.com/thanks?session=cs_test_demo",
                                                                  303),
 
+    # The provider, down for a while: its answer is a page of its own, with 503.
+    ("checkout.stripe.com", "/c/pay/unavailable"): ("status", 503,
+                                                    page("Service unavailable", "<p>Try again later</p>")),
+
     # The store.
     ("quillmoor.com", "/cart"): page("Quillmoor cart", link("https://www.quillmoor.com/shop", "Shop")),
     ("www.quillmoor.com", "/shop"): page("Quillmoor shop", "<p>Shop</p>"),
@@ -198,6 +202,8 @@ def answer(host, method, target, body):
     if isinstance(found, tuple) and found[0] == "slow":
         time.sleep(found[1])
         found = found[2]
+    elif isinstance(found, tuple) and found[0] == "status":
+        return found[1], [("Content-Type", "text/html; charset=utf-8")], found[2].encode()
     elif isinstance(found, tuple):
         _, status, location = found
         return status, [("Location", location)], b""

@@ -26,6 +26,9 @@ ROWS = [
          log=["checkout.stripe.com GET /c/pay/cs_test_1/complete document", "quillmoor.com GET /thanks?order=1 document"]),
     dict(name="an unknown page of a known host is a 404 page", url="https://quillmoor.com/nowhere",
          dom="<title>Not found", log=["quillmoor.com GET /nowhere document"]),
+    dict(name="the provider's page answered with 503 is its own page",
+         url="https://checkout.stripe.com/c/pay/unavailable",
+         dom="<title>Service unavailable", log=["checkout.stripe.com GET /c/pay/unavailable document"]),
     # The same names on a key Chromium was not told to trust: the handshake fails and nothing is asked.
     dict(name="a certificate nobody trusts is refused before any request", url="https://badcert.stripe.com/",
          error="ERR_CERT_AUTHORITY_INVALID", log=[]),
