@@ -17,6 +17,7 @@ import socket
 import subprocess
 import sys
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp_pipe import CdpPipe  # noqa: E402
@@ -37,7 +38,9 @@ QUIET = ["--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disa
          "--disable-background-timer-throttling",
          # No bar about the flags above over the page.
          "--test-type"]
-# An app window: the page alone, without tabs or an address bar. Its first page is empty.
+# An app window: the page alone, without tabs or an address bar. Its first page is empty, and may commit after
+# the view's first navigation has begun: no page can go there itself (Chromium stops a page's own data:
+# navigations of the top), so a commit of it is never the view's.
 FIRST_PAGE = "data:text/html,"
 START_LIMIT_S = 30.0
 # The bridge's scripts run in a world of its own in every document: the page's scripts cannot reach them.
@@ -89,13 +92,40 @@ def die_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)
 
 
+def address_key(url):
+    """An http(s) address as Chromium writes it in its events: scheme and host in lower case, no default port,
+    a path of at least /."""
+    try:
+        parts = urllib.parse.urlsplit(url)
+        port = parts.port
+    except ValueError:
+        return url
+    scheme = parts.scheme.lower()
+    if scheme not in ("http", "https") or not parts.hostname or "@" in parts.netloc:
+        return url
+    host = f"[{parts.hostname}]" if ":" in parts.hostname else parts.hostname
+    if port not in (None, {"http": 80, "https": 443}[scheme]):
+        host += f":{port}"
+    return urllib.parse.urlunsplit((scheme, host, parts.path or "/", parts.query, parts.fragment))
+
+
+class Asked:
+    """A Page.navigate of the view's. Its reply names its loader only once it has committed or failed, long
+    after its request paused; until Chromium is about to send that request, it is known by its address."""
+
+    def __init__(self, url, navigation):
+        self.key = address_key(url)
+        self.navigation = navigation  # already announced, for an address that never pauses in Fetch
+
+
 class Navigation:
     def __init__(self, number, url, user):
         self.number = number
         self.url = url
         self.user = user
         self.redirected = False
-        self.network_id = None  # Chromium's request id, shared by every hop of a redirect chain
+        # Chromium's request id, shared by every hop of a redirect chain, and its document's loader id
+        self.network_id = None
         self.fetch_id = None  # the paused request waiting for the view's decision
         self.document = None  # for NavigateToString: the address shown once it loads
         self.held = None  # (execution context, replace) of a navigation the page's navigate event gave up
@@ -119,11 +149,12 @@ class Bridge:
         self.window = None
         self.main_frame = None
         self.navigations = {}  # number -> Navigation
-        self.current = None
+        self.resumed = None  # a navigation without a request, started again from the page once allowed
         self.last_number = 0
         self.gestures = {}  # network id -> hasUserGesture, from Network.requestWillBeSent
         self.waiting = {}  # network id -> Fetch.requestPaused event that came before requestWillBeSent
-        self.api_navigation = False
+        self.asked = []  # the view's Page.navigate calls whose request Chromium has not named yet, oldest first
+        self.view_requests = set()  # network ids of the view's own requests, until they pause
         self.popup_decisions = []  # the view's answers (handled or not), oldest first, waiting for their window
         self.popup_windows = []  # pop-up windows whose requests are held, waiting for the view's answer
         self.last_popup = 0
@@ -189,17 +220,16 @@ class Bridge:
 
     def view_navigate(self, url):
         if url.startswith(("https:", "http:")):
-            # Its request pauses like any other; this flag makes it the user's.
-            self.api_navigation = True
-            self.command("Page.navigate", {"url": url}, reply=self.navigate_replied)
+            # Announced when its request pauses, as the user's.
+            self.navigate(url)
             return
-        self.start_navigation(Navigation(self.next_number(), url, True))
+        self.announce(Navigation(self.next_number(), url, True))
 
     def view_document(self, html):
         url = "data:text/html;charset=utf-8;base64," + base64.b64encode(html.encode("utf-8")).decode()
         navigation = Navigation(self.next_number(), url, True)
         navigation.document = "about:blank"
-        self.start_navigation(navigation)
+        self.announce(navigation)
 
     def view_popup(self, number, handled):
         self.popup_decisions.append(handled == "1")
@@ -236,12 +266,12 @@ class Bridge:
             self.resume_held(navigation)
         else:
             # An address that never reaches the network: the view asked for it, the decision let it through.
-            self.command("Page.navigate", {"url": navigation.url}, reply=self.navigate_replied)
+            self.navigate(navigation.url, navigation)
         navigation.fetch_id = None
 
     def resume_held(self, navigation):
         context, replace = navigation.held
-        self.current = navigation
+        self.resumed = navigation
         expression = f"quillmoorGo({json.dumps(navigation.url)}, {json.dumps(replace)})"
         self.command("Runtime.evaluate", {"expression": expression, "contextId": context},
                      reply=lambda result, error: self.resume_replied(navigation, result, error))
@@ -257,10 +287,6 @@ class Bridge:
         self.last_number += 1
         return self.last_number
 
-    def start_navigation(self, navigation):
-        self.current = navigation
-        self.announce(navigation)
-
     def announce(self, navigation):
         self.navigations[navigation.number] = navigation
         self.tell_view("starting", navigation.number, navigation.url, int(navigation.user),
@@ -270,21 +296,35 @@ class Bridge:
         if navigation.done:
             return
         navigation.done = True
-        if self.current is navigation:
-            self.current = None
+        if self.resumed is navigation:
+            self.resumed = None
         self.tell_view("completed", navigation.number, int(success), status)
 
-    def navigate_replied(self, result, error):
+    def navigate(self, url, navigation=None):
+        asked = Asked(url, navigation)
+        self.asked.append(asked)
+        self.command("Page.navigate", {"url": url},
+                     reply=lambda result, error: self.navigate_replied(asked, result, error))
+
+    def navigate_replied(self, asked, result, error):
+        # A request not named by now never will be: the navigation was refused, replaced, or stayed within
+        # the document.
+        if asked in self.asked:
+            self.asked.remove(asked)
         text = (result or {}).get("errorText") or ((error or {}).get("message") if error else "")
-        loader = (result or {}).get("loaderId")
         if not text:
             return
-        # Refused before any request paused: the next request is not the view's.
-        self.api_navigation = False
-        for navigation in self.navigations.values():
-            if not navigation.done and (navigation is self.current or navigation.network_id == loader):
-                self.complete(navigation, False, web_error_status(text))
-                return
+        navigation = asked.navigation or self.by_network_id((result or {}).get("loaderId"))
+        if navigation is not None:
+            self.complete(navigation, False, web_error_status(text))
+
+    def by_network_id(self, network_id):
+        if not network_id:
+            return None
+        for navigation in reversed(list(self.navigations.values())):
+            if navigation.network_id == network_id:
+                return navigation
+        return None
 
     # ---- Chromium ----
 
@@ -333,6 +373,8 @@ class Bridge:
     def attached(self, result, error):
         self.session = result["sessionId"]
         self.command("Page.enable")
+        # The load event of each document, named by its loader.
+        self.command("Page.setLifecycleEventsEnabled", {"enabled": True})
         self.command("Network.enable")
         self.watch_keys(self.session)
         self.watch_navigations()
@@ -421,10 +463,25 @@ class Bridge:
         if params.get("type") != "Document" or params.get("frameId") != self.main_frame:
             return
         network_id = params["requestId"]
+        if "redirectResponse" not in params:
+            self.claim(network_id, params["request"]["url"] + params["request"].get("urlFragment", ""))
         self.gestures.setdefault(network_id, bool(params.get("hasUserGesture")))
         paused = self.waiting.pop(network_id, None)
         if paused:
             self.request_paused(paused)
+
+    def claim(self, network_id, url):
+        """A new request of the main frame is the view's own if it goes where the oldest of the view's
+        navigations on their way goes. (Page.navigate gives no gesture, and no identifier before its reply.)"""
+        key = address_key(url)
+        for asked in self.asked:
+            if asked.key == key:
+                self.asked.remove(asked)
+                if asked.navigation:
+                    asked.navigation.network_id = network_id
+                else:
+                    self.view_requests.add(network_id)
+                return
 
     def request_paused(self, params):
         frame = params.get("frameId")
@@ -443,20 +500,20 @@ class Bridge:
             self.waiting[network_id] = params
             return
         url = params["request"]["url"] + params["request"].get("urlFragment", "")
-        navigation = self.current
-        if navigation is not None and not navigation.done and navigation.network_id == network_id:
+        navigation = self.by_network_id(network_id)
+        if navigation is not None and not navigation.done:
             # The next hop of a redirect: the same navigation, started by whoever started the first hop.
             navigation.redirected = True
             navigation.url = url
             navigation.fetch_id = params["requestId"]
             self.tell_view("starting", navigation.number, url, int(navigation.user), 1)
             return
-        user = self.api_navigation or self.gestures.get(network_id, False)
-        self.api_navigation = False
+        user = network_id in self.view_requests or self.gestures.get(network_id, False)
+        self.view_requests.discard(network_id)
         navigation = Navigation(self.next_number(), url, user)
         navigation.network_id = network_id
         navigation.fetch_id = params["requestId"]
-        self.start_navigation(navigation)
+        self.announce(navigation)
 
     def cdp_Runtime_bindingCalled(self, params):
         if params.get("name") == KEY_BINDING:
@@ -467,8 +524,7 @@ class Bridge:
 
     def navigation_held(self, params):
         """The page's navigate event gave up a navigation that asks the network for nothing: it is put to the
-        view like any other. It is not the current navigation until allowed: the page it would leave may
-        still be loading."""
+        view like any other. Nothing of the page it would leave (which may still be loading) is its own."""
         asked = json.loads(params["payload"])
         navigation = Navigation(self.next_number(), asked["url"], bool(asked["user"]))
         navigation.held = (params["executionContextId"], bool(asked["replace"]))
@@ -485,12 +541,14 @@ class Bridge:
         if frame["id"] != self.main_frame or frame.get("parentId"):
             return
         url = frame["url"] + frame.get("urlFragment", "")
-        # Chromium's error page and the window's own first page are nothing the view asked for. The first
-        # page may still be loading when the view asks for its own first document: its commit and load are
-        # not that document's.
+        # Chromium's error page and the window's own first page are nothing the view asked for.
         if url.startswith("chrome-error:") or url == FIRST_PAGE:
             return
-        navigation = self.current
+        # The document is the navigation's whose loader it is; one without a request is known by its commit.
+        navigation = self.by_network_id(frame.get("loaderId"))
+        if navigation is None and self.resumed is not None and self.resumed.network_id is None:
+            navigation = self.resumed
+            navigation.network_id = frame.get("loaderId")
         if navigation is not None and not navigation.done:
             navigation.committed = True
             if navigation.document:
@@ -498,12 +556,14 @@ class Bridge:
         self.tell_view("source", url)
 
     def cdp_Network_responseReceived(self, params):
-        navigation = self.current
-        if navigation is not None and navigation.network_id == params["requestId"]:
+        navigation = self.by_network_id(params["requestId"])
+        if navigation is not None:
             navigation.http_status = params["response"].get("status", 0)
 
-    def cdp_Page_loadEventFired(self, params):
-        navigation = self.current
+    def cdp_Page_lifecycleEvent(self, params):
+        if params.get("frameId") != self.main_frame or params.get("name") != "load":
+            return
+        navigation = self.by_network_id(params.get("loaderId"))
         if navigation is not None and navigation.committed and not navigation.done:
             # Chromium shows a 4xx answer as a page that loaded; WebView2 counts it as a failure, with no
             # network error to name.

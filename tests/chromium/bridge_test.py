@@ -1,56 +1,125 @@
-"""The bridge on its own, without Chromium or the DLL: each row feeds it the view's messages and Chromium's
-events in one order, and states what it must tell the view and which DevTools commands it must send. For
-the orders a real run meets only now and then.
+"""The bridge on its own, without Chromium or the DLL: each row plays Chromium as a script of DevTools events
+and replies (the orders seen or possible on a real browser, many of which a real run meets only now and then)
+and the checkout as a view that allows every navigation. The oracle is what the view is told and which
+commands Chromium is sent.
 
 usage: bridge_test.py <work folder>"""
 
 import base64
 import os
+import re
 import shutil
-import socket
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "chromium"))
-import bridge as bridge_module  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "chromium"))
+import bridge  # noqa: E402
 import wire  # noqa: E402
+from web_error import OPERATION_CANCELED  # noqa: E402
 
-SESSION = "S"
-FRAME = "F"
-LOADING = "<p>Loading</p>"
-LOADING_URL = "data:text/html;charset=utf-8;base64," + base64.b64encode(LOADING.encode()).decode()
+SESSION = "view-session"
+MAIN = "MAINFRAME"
+WINDOW = 7
+LOADING_HTML = "<!doctype html><p>Loading"
+LOADING = "data:text/html;charset=utf-8;base64," + base64.b64encode(LOADING_HTML.encode()).decode()
+START = "https://checkout.stripe.com/c/pay/cs_test_1"
+OTHER = "https://checkout.stripe.com/c/pay/elsewhere"
+THANKS = "https://quillmoor.com/thanks"
 
 
-class Browser:
-    """Stands in for the DevTools pipe: it keeps every command sent."""
+class Chromium:
+    """Takes the bridge's commands; a row's steps answer them and raise events."""
 
     def __init__(self):
-        self.sent = []
+        self.sent = []  # (method, params, reply)
+        self.jobs = 0
 
     def send(self, method, params=None, session=None, reply=None):
-        self.sent.append((method, params or {}))
+        self.sent.append((method, params or {}, reply))
+        return len(self.sent)
+
+    def reply_to_navigate(self, url, result):
+        for method, params, reply in reversed(self.sent):
+            if method == "Page.navigate" and params["url"] == url and reply:
+                self.sent.remove((method, params, reply))
+                reply(result, None)
+                return
+        raise AssertionError(f"no Page.navigate to {url} waits for its reply")
 
 
-# Steps: ("view", fields...) is a message of the DLL; ("event", method, params) an event of the view's page
-# session; ("browser", method, params) one of the browser's own session.
-def committed(url):
-    return ("event", "Page.frameNavigated", {"frame": {"id": FRAME, "url": url}})
+class View:
+    """The checkout's side of the line: every navigation is allowed as soon as it is announced."""
+
+    def __init__(self):
+        self.told = []
+        self.answers = []
+
+    def sendall(self, data):
+        for line in data.decode().splitlines():
+            fields = wire.decode(line.encode())
+            self.told.append(" ".join(fields))
+            if fields[0] == "starting":
+                self.answers.append(["decide", fields[1], "0"])
 
 
-LOADED = ("event", "Page.loadEventFired", {})
+# Steps: each is called with (bridge, chromium).
+def event(method, params, session=SESSION):
+    def step(b, chromium):
+        message = {"method": method, "params": params}
+        if session:
+            message["sessionId"] = session
+        b.on_cdp_event(message)
+    return step
 
 
-def answered(status, url="https://checkout.stripe.com/c/pay/x"):
-    """The start address asked for by the view, let through, answered with `status`, committed and loaded."""
-    return [("view", "navigate", url),
-            ("event", "Network.requestWillBeSent",
-             {"requestId": "N", "frameId": FRAME, "type": "Document", "hasUserGesture": False}),
-            ("browser", "Fetch.requestPaused",
-             {"requestId": "R", "networkId": "N", "frameId": FRAME, "resourceType": "Document",
-              "request": {"url": url}}),
-            ("view", "decide", "1", "0"),
-            ("event", "Network.responseReceived", {"requestId": "N", "response": {"status": status}}),
-            committed(url), LOADED]
+def request(url, loader, gesture=False, redirect=False):
+    fields = {"requestId": loader, "loaderId": loader, "frameId": MAIN, "type": "Document",
+              "request": {"url": url}, "hasUserGesture": gesture}
+    if redirect:
+        fields["redirectResponse"] = {"status": 302}
+    return event("Network.requestWillBeSent", fields)
+
+
+def paused(url, loader):
+    def step(b, chromium):
+        chromium.jobs += 1
+        event("Fetch.requestPaused", {"requestId": f"interception-job-{chromium.jobs}.0", "frameId": MAIN,
+                                      "resourceType": "Document", "networkId": loader, "request": {"url": url}},
+              session=None)(b, chromium)
+    return step
+
+
+def asked(url, loader, gesture=False):
+    """A document request of the main frame, about to be sent and paused."""
+    return [request(url, loader, gesture), paused(url, loader)]
+
+
+def commits(url, loader):
+    return [event("Page.frameNavigated", {"frame": {"id": MAIN, "loaderId": loader, "url": url}}),
+            event("Page.lifecycleEvent", {"frameId": MAIN, "loaderId": loader, "name": "commit"})]
+
+
+def loads(loader):
+    return [event("Page.lifecycleEvent", {"frameId": MAIN, "loaderId": loader, "name": "load"}),
+            event("Page.loadEventFired", {})]
+
+
+def answered(status):
+    return event("Network.responseReceived", {"requestId": "L2", "loaderId": "L2", "frameId": MAIN,
+                                              "type": "Document", "response": {"status": status}})
+
+
+def replied(url, loader, error=None):
+    def step(b, chromium):
+        result = {"frameId": MAIN, "loaderId": loader}
+        if error:
+            result["errorText"] = error
+        chromium.reply_to_navigate(url, result)
+    return step
+
+
+def failed(loader):
+    return event("Network.loadingFailed", {"requestId": loader, "type": "Document", "errorText": "net::ERR_ABORTED",
+                                           "canceled": True})
 
 
 def override(width, height):
@@ -58,70 +127,127 @@ def override(width, height):
             {"width": width, "height": height, "deviceScaleFactor": 0.7, "scale": 0.7, "mobile": False})
 
 
+def checkout(*fields):
+    def step(b, chromium):
+        b.on_view_line(list(fields))
+    return step
+
+
+SHOWS_LOADING_PAGE = checkout("document", LOADING_HTML)
+NAVIGATES = checkout("navigate", START)
+# Chromium's app window commits its own first page, an empty data: document.
+FIRST_PAGE = [*commits(bridge.FIRST_PAGE, "L0"), *loads("L0")]
+LOADING_PAGE = [request(LOADING, "L1"), *commits(LOADING, "L1"), *loads("L1"), replied(LOADING, "L1")]
+START_PAGE = [replied(START, "L2"), *commits(START, "L2"), *loads("L2")]
+
+LOADING_SHOWN = [f"starting 1 {LOADING} 1 0", "source about:blank", "completed 1 1 0"]
+START_SHOWN = [f"starting 2 {START} 1 0", f"source {START}", "completed 2 1 0"]
+
 ROWS = [
-    # The app window's own first page may commit and load after the view asked for its first document.
-    dict(name="the window's first page loading late is not the view's first document",
-         steps=[("view", "document", LOADING), ("view", "decide", "1", "0"), committed(bridge_module.FIRST_PAGE),
-                LOADED, committed(LOADING_URL), LOADED],
-         told=[["starting", "1", LOADING_URL, "1", "0"], ["source", "about:blank"], ["completed", "1", "1", "0"]]),
+    dict(name="in order: the window's first page, the loading page, the start address",
+         steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE],
+         told=LOADING_SHOWN + START_SHOWN),
+    # The window's first page is Chromium's, not the loading page: neither its commit nor its load is the
+    # loading page's.
+    dict(name="the window's first page commits and loads after the loading page was asked for",
+         steps=[SHOWS_LOADING_PAGE, *FIRST_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE],
+         told=LOADING_SHOWN + START_SHOWN),
+    dict(name="the window's first page commits between the loading page's request and its commit",
+         steps=[SHOWS_LOADING_PAGE, request(LOADING, "L1"), *FIRST_PAGE, *LOADING_PAGE[1:], NAVIGATES,
+                *asked(START, "L2"), *START_PAGE],
+         told=LOADING_SHOWN + START_SHOWN),
+    # The start address replaces the loading page before it committed; the reply to the loading page's own
+    # navigation says so before the start address's request pauses.
+    dict(name="the loading page's aborted reply comes before the start address's request",
+         steps=[SHOWS_LOADING_PAGE, request(LOADING, "L1"), NAVIGATES, replied(LOADING, "L1", "net::ERR_ABORTED"),
+                failed("L1"), *asked(START, "L2"), *START_PAGE],
+         told=[f"starting 1 {LOADING} 1 0", f"completed 1 0 {OPERATION_CANCELED}"] + START_SHOWN),
+    dict(name="the loading page's aborted reply comes between the start address's request and its pause",
+         steps=[SHOWS_LOADING_PAGE, request(LOADING, "L1"), NAVIGATES, request(START, "L2"),
+                replied(LOADING, "L1", "net::ERR_ABORTED"), paused(START, "L2"), failed("L1"), *START_PAGE],
+         told=[f"starting 1 {LOADING} 1 0", f"completed 1 0 {OPERATION_CANCELED}"] + START_SHOWN),
+    # The reply to the loading page is not the start address's, whichever is current by then.
+    dict(name="the loading page's aborted reply comes after the start address's request paused",
+         steps=[SHOWS_LOADING_PAGE, request(LOADING, "L1"), NAVIGATES, *asked(START, "L2"),
+                replied(LOADING, "L1", "net::ERR_ABORTED"), failed("L1"), *START_PAGE],
+         told=[f"starting 1 {LOADING} 1 0", f"starting 2 {START} 1 0", f"completed 1 0 {OPERATION_CANCELED}",
+               f"source {START}", "completed 2 1 0"]),
+    # A page's own navigation never takes the view's flag, though the view's request is on its way.
+    dict(name="the page's own navigation pauses while the view's is on its way",
+         steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(OTHER, "L3"), *asked(START, "L2")],
+         told=LOADING_SHOWN + [f"starting 2 {OTHER} 0 0", f"starting 3 {START} 1 0"]),
+    dict(name="the view's navigation refused before any request: the next one is the page's own",
+         steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, replied(START, "", "net::ERR_BLOCKED_BY_CLIENT"),
+                *asked(START, "L3")],
+         told=LOADING_SHOWN + [f"starting 2 {START} 0 0"]),
+    dict(name="a page's own navigation with a gesture is the user's",
+         steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, *asked(OTHER, "L3", gesture=True)],
+         told=LOADING_SHOWN + [f"starting 2 {OTHER} 1 0"]),
+    # Chromium names the address as it canonicalised it.
+    dict(name="the view's address as Chromium writes it",
+         steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, checkout("navigate", "https://Checkout.Stripe.com:443"),
+                *asked("https://checkout.stripe.com/", "L2")],
+         told=LOADING_SHOWN + ["starting 2 https://checkout.stripe.com/ 1 0"]),
+    dict(name="a server redirect of the view's navigation keeps its user",
+         steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"),
+                request(THANKS, "L2", redirect=True), paused(THANKS, "L2"), replied(START, "L2"),
+                *commits(THANKS, "L2"), *loads("L2")],
+         told=LOADING_SHOWN + [f"starting 2 {START} 1 0", f"starting 2 {THANKS} 1 1", f"source {THANKS}",
+                               "completed 2 1 0"]),
+    # A navigation without a request (held from the page's navigate event, then started again from the
+    # page) is known by its commit.
+    dict(name="a page's own about:blank, allowed, commits and loads as the view's navigation",
+         steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE,
+                event("Runtime.bindingCalled", {"name": bridge.NAVIGATION_BINDING, "executionContextId": 7,
+                                                "payload": '{"url": "about:blank", "user": false, "replace": false}'}),
+                *commits("about:blank", "L4"), *loads("L4")],
+         told=LOADING_SHOWN + ["starting 2 about:blank 0 0", "source about:blank", "completed 2 1 0"]),
+    dict(name="a 404 answer completes the view's navigation as a failure",
+         steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), answered(404), *START_PAGE],
+         told=LOADING_SHOWN + [f"starting 2 {START} 1 0", f"source {START}", "completed 2 0 0"]),
+    # WebView2 names only 4xx answers as failures.
+    dict(name="a 503 answer completes the view's navigation successfully",
+         steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), answered(503), *START_PAGE],
+         told=LOADING_SHOWN + START_SHOWN),
     dict(name="the view's zoom lays the page out over the view's size and scales what it draws",
-         steps=[("view", "zoom", "0.7"), ("view", "bounds", "680", "169", "560", "716")],
-         sent=[override(800, 1023)]),
+         steps=[checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716")],
+         told=[], sent=[override(800, 1023)]),
     # Dragging the window sends many moves: each moves Chromium's window, none lays the page out again.
     dict(name="a move alone moves the window and keeps the layout; a new size lays the page out again",
-         steps=[("view", "zoom", "0.7"), ("view", "bounds", "680", "169", "560", "716"),
-                ("view", "bounds", "200", "100", "560", "716"), ("view", "bounds", "200", "100", "700", "716")],
+         steps=[checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716"),
+                checkout("bounds", "200", "100", "560", "716"), checkout("bounds", "200", "100", "700", "716")],
+         told=[],
          sent=[override(800, 1023),
                ("Browser.setWindowBounds",
-                {"windowId": 7, "bounds": {"left": 200, "top": 100, "width": 560, "height": 716}}),
+                {"windowId": WINDOW, "bounds": {"left": 200, "top": 100, "width": 560, "height": 716}}),
                override(1000, 1023)],
          sent_count={"Emulation.setDeviceMetricsOverride": 2, "Browser.setWindowBounds": 3}),
-    dict(name="a 4xx answer loads but completes unsuccessfully, without a network error",
-         steps=answered(404),
-         told=[["starting", "1", "https://checkout.stripe.com/c/pay/x", "1", "0"],
-               ["source", "https://checkout.stripe.com/c/pay/x"], ["completed", "1", "0", "0"]]),
-    dict(name="a 5xx answer completes successfully",
-         steps=answered(503),
-         told=[["starting", "1", "https://checkout.stripe.com/c/pay/x", "1", "0"],
-               ["source", "https://checkout.stripe.com/c/pay/x"], ["completed", "1", "1", "0"]]),
 ]
 
 
-def run_row(work, index, row):
-    folder = os.path.join(work, f"row{index}")
-    os.makedirs(folder)
-    bridge = bridge_module.Bridge(folder, [])
-    view, dll = socket.socketpair()
-    bridge.view = view
-    bridge.cdp = browser = Browser()
-    bridge.session, bridge.main_frame, bridge.window, bridge.target = SESSION, FRAME, 7, "T"
-    for kind, *rest in row["steps"]:
-        if kind == "view":
-            bridge.on_view_line(list(rest))
-        else:
-            method, params = rest
-            event = {"method": method, "params": params}
-            if kind == "event":
-                event["sessionId"] = SESSION
-            bridge.on_cdp_event(event)
-    view.close()
-    received = b""
-    while chunk := dll.recv(1 << 16):
-        received += chunk
-    dll.close()
-    told = [wire.decode(line) for line in received.split(b"\n")[:-1]]
+def run_row(work, row):
+    b = bridge.Bridge(work, [])
+    chromium, view = Chromium(), View()
+    b.cdp, b.view, b.session, b.target, b.main_frame, b.window = chromium, view, SESSION, "VIEW", MAIN, WINDOW
+    for step in row["steps"]:
+        step(b, chromium)
+        while view.answers:
+            b.on_view_line(view.answers.pop(0))
     complaints = []
-    if "told" in row and told != row["told"]:
-        complaints.append(f"told the view {told!r}, expected {row['told']!r}")
+    told = [line for line in view.told if re.match(r"(starting|source|completed) ", line)]
+    if told != row["told"]:
+        complaints += ["told the view:"] + ["  " + line[:120] for line in told] + \
+            ["expected:"] + ["  " + line[:120] for line in row["told"]]
+    sent = [(method, params) for method, params, _ in chromium.sent]
     for command in row.get("sent", []):
-        if command not in browser.sent:
+        if command not in sent:
             complaints.append(f"never sent {command!r}")
     for method, count in row.get("sent_count", {}).items():
-        seen = sum(1 for sent, _ in browser.sent if sent == method)
+        seen = sum(1 for name, _ in sent if name == method)
         if seen != count:
             complaints.append(f"sent {method} {seen} times, expected {count}")
-    if complaints:
-        complaints.append("sent: " + " | ".join(f"{method} {params}" for method, params in browser.sent))
+    if complaints and "sent" in row:
+        complaints.append("sent: " + " | ".join(f"{method} {params}" for method, params in sent))
     return complaints
 
 
@@ -131,7 +257,9 @@ def main():
     os.makedirs(work)
     failed = 0
     for index, row in enumerate(ROWS):
-        complaints = run_row(work, index, row)
+        folder = os.path.join(work, f"row{index}")
+        os.makedirs(folder)
+        complaints = run_row(folder, row)
         print(("FAIL " if complaints else "ok   ") + row["name"])
         for complaint in complaints:
             print("     " + complaint)

@@ -6,8 +6,8 @@ Shared by the real-engine suites; each gives its rows to `main`.
 Row keys: name, start, lines, code; steps (run once LOADED arrives) and on ({status line: steps});
 asked (access log lines that must appear), asked_once, never (hosts that must never be asked for anything),
 bridge_lacks (regular expressions no line of the bridge's log may match), bridge_says (regular expressions
-each matched by some line of it), env (for scripts/chromium-checkout),
-args (the checkout's own options)."""
+each matched by some line of it), env (for scripts/chromium-checkout), args (the checkout's own options).
+Every row that starts (READY) has its start address announced as the user's navigation."""
 
 import os
 import re
@@ -106,6 +106,13 @@ def run_row(checkout, work, world, index, row):
         for line in said:
             if re.fullmatch(pattern, line):
                 complaints.append(f"bridge said {line!r}")
+    # A checkout that started (READY) navigated to its start address itself: WebView2 counts that as the
+    # user's, whatever the engine did on its own meanwhile.
+    if row["lines"][:1] == [b"READY"]:
+        first = next((line for line in said if re.match(rf"to-view starting \d+ {re.escape(row['start'])} ", line)),
+                     None)
+        if first is None or not first.endswith(" 1 0"):
+            complaints.append(f"the start address was announced as {first!r}, expected the user's (1 0)")
     for pattern in row.get("bridge_says", []):
         if not any(re.fullmatch(pattern, line) for line in said):
             complaints.append(f"bridge never said {pattern!r}")
