@@ -41,6 +41,9 @@ class Display:
         self.process.wait()
 
 
+WINE_SESSION = os.path.join(HERE, "..", "..", "scripts", "wine-session")
+
+
 class WineUser:
     """A suite's hold on scripts/chromium-checkout's Wine prefix. Each run of the script holds the prefix's users
     lock (shared) and the last one out stops the prefix's server; a suite holding it too keeps the server up
@@ -54,8 +57,8 @@ class WineUser:
         fcntl.flock(self.lock, fcntl.LOCK_SH)
 
     def release(self):
-        """Stops the prefix's server when no one else uses it; returns what of the prefix is still running
-        then (nothing, when all is well)."""
+        """Stops the prefix (scripts/wine-session stop) when no one else uses it; returns what it says is still
+        running then (nothing, when all is well)."""
         fcntl.flock(self.lock, fcntl.LOCK_UN)
         left = []
         try:
@@ -63,30 +66,12 @@ class WineUser:
         except BlockingIOError:
             pass
         else:
-            env = {**os.environ, "WINEPREFIX": self.prefix}
-            for how in ("-k", "-w"):
-                subprocess.run(["wineserver", how], env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                               timeout=60)
-            left = prefix_processes(self.prefix)
+            stopped = subprocess.run([WINE_SESSION, "stop", self.prefix], stdin=subprocess.DEVNULL,
+                                     capture_output=True, timeout=120)
+            if stopped.returncode != 0:
+                left = stopped.stderr.decode(errors="replace").splitlines() or ["wine-session stop failed"]
         self.lock.close()
         return left
-
-
-def prefix_processes(prefix):
-    """Processes running in a Wine prefix (Wine passes WINEPREFIX on to every one of them)."""
-    wanted = b"WINEPREFIX=" + os.path.abspath(prefix).encode()
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/environ", "rb") as f:
-                if wanted not in f.read().split(b"\0"):
-                    continue
-            with open(f"/proc/{pid}/cmdline", "rb") as f:
-                command = f.read().replace(b"\0", b" ").decode(errors="replace")
-            found.append(f"{pid} {command}")
-        except OSError:
-            continue
-    return found
 
 
 def xdotool(*args, check=False):
