@@ -17,7 +17,9 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
 
-ROW_LIMIT_S = 90
+# A guard only: a row under a loaded machine (both suites and the demo side by side on 2 cores) takes
+# several times as long as alone, and a step that is cut off says nothing of what it saw.
+ROW_LIMIT_S = 150
 READY_LOADED = [b"READY", b"LOADED"]
 
 
