@@ -43,8 +43,12 @@ def wine_tool(args, prefix=None):
     if prefix:
         env["QUILLMOOR_WINEPREFIX"] = prefix
     done = subprocess.run([wine, *args], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, timeout=120, start_new_session=True)
-    return done.stdout.decode("utf-8", "replace")
+                          stderr=subprocess.PIPE, timeout=120, start_new_session=True)
+    out = done.stdout.decode("utf-8", "replace")
+    if done.returncode != 0:
+        # Whatever the caller then finds missing, the failure itself says why.
+        out += f"\n[{args[0]} ended with {done.returncode}: {done.stderr.decode('utf-8', 'replace').strip()}]"
+    return out
 
 
 def local_app_data():
