@@ -49,6 +49,25 @@ typedef enum COREWEBVIEW2_KEY_EVENT_KIND {
     COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_UP = 3,
 } COREWEBVIEW2_KEY_EVENT_KIND;
 
+typedef enum COREWEBVIEW2_MOVE_FOCUS_REASON {
+    COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC = 0,
+    COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT = 1,
+    COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS = 2,
+} COREWEBVIEW2_MOVE_FOCUS_REASON;
+
+typedef enum COREWEBVIEW2_PROCESS_FAILED_KIND {
+    COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED = 0,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED = 1,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE = 2,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED = 3,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED = 4,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED = 5,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED = 6,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED = 7,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED = 8,
+    COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED = 9,
+} COREWEBVIEW2_PROCESS_FAILED_KIND;
+
 struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
@@ -58,6 +77,8 @@ struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2AcceleratorKeyPressedEventArgs;
+struct ICoreWebView2MoveFocusRequestedEventArgs;
+struct ICoreWebView2ProcessFailedEventArgs;
 
 struct ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, ICoreWebView2Environment* result) = 0;
@@ -100,6 +121,21 @@ struct ICoreWebView2AcceleratorKeyPressedEventHandler : IUnknown {
 __CRT_UUID_DECL(ICoreWebView2AcceleratorKeyPressedEventHandler, 0xb29c7e28, 0xfa79, 0x41a8, 0x8e, 0x44, 0x65,
                 0x81, 0x1c, 0x76, 0xdc, 0xb2)
 
+// Raised on the controller when Tab or Shift+Tab leaves the page at either end.
+struct ICoreWebView2MoveFocusRequestedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
+                                             ICoreWebView2MoveFocusRequestedEventArgs* args) = 0;
+};
+__CRT_UUID_DECL(ICoreWebView2MoveFocusRequestedEventHandler, 0x69035451, 0x6dc7, 0x4cb8, 0x9b, 0xce, 0xb2,
+                0xbd, 0x70, 0xad, 0x28, 0x9f)
+
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
+                                             ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+__CRT_UUID_DECL(ICoreWebView2ProcessFailedEventHandler, 0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f, 0xcc,
+                0x2e, 0x5b, 0xc7, 0xf1)
+
 struct ICoreWebView2Environment : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND parentWindow, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) = 0;
@@ -121,9 +157,10 @@ struct ICoreWebView2Controller : IUnknown {
     QUILLMOOR_UNUSED_SLOT(9);  // add_ZoomFactorChanged
     QUILLMOOR_UNUSED_SLOT(10); // remove_ZoomFactorChanged
     QUILLMOOR_UNUSED_SLOT(11); // SetBoundsAndZoomFactor
-    QUILLMOOR_UNUSED_SLOT(12); // MoveFocus
-    QUILLMOOR_UNUSED_SLOT(13); // add_MoveFocusRequested
-    QUILLMOOR_UNUSED_SLOT(14); // remove_MoveFocusRequested
+    virtual HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) = 0;
+    virtual HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(
+        ICoreWebView2MoveFocusRequestedEventHandler* handler, EventRegistrationToken* token) = 0;
+    virtual HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) = 0;
     QUILLMOOR_UNUSED_SLOT(15); // add_GotFocus
     QUILLMOOR_UNUSED_SLOT(16); // remove_GotFocus
     QUILLMOOR_UNUSED_SLOT(17); // add_LostFocus
@@ -165,7 +202,8 @@ struct ICoreWebView2 : IUnknown {
     QUILLMOOR_UNUSED_SLOT(22); // remove_ScriptDialogOpening
     QUILLMOOR_UNUSED_SLOT(23); // add_PermissionRequested
     QUILLMOOR_UNUSED_SLOT(24); // remove_PermissionRequested
-    QUILLMOOR_UNUSED_SLOT(25); // add_ProcessFailed
+    virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                        EventRegistrationToken* token) = 0;
     QUILLMOOR_UNUSED_SLOT(26); // remove_ProcessFailed
     QUILLMOOR_UNUSED_SLOT(27); // AddScriptToExecuteOnDocumentCreated
     QUILLMOOR_UNUSED_SLOT(28); // RemoveScriptToExecuteOnDocumentCreated
@@ -242,6 +280,20 @@ struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
 };
 __CRT_UUID_DECL(ICoreWebView2AcceleratorKeyPressedEventArgs, 0x9f760f8a, 0xfb79, 0x42be, 0x99, 0x90, 0x7b,
                 0x56, 0x90, 0x0f, 0xa9, 0xc7)
+
+struct ICoreWebView2MoveFocusRequestedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_MOVE_FOCUS_REASON* reason) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+__CRT_UUID_DECL(ICoreWebView2MoveFocusRequestedEventArgs, 0x2d6aa13b, 0x3839, 0x4a15, 0x92, 0xfc, 0xd8, 0x8b,
+                0x3c, 0x0d, 0x9c, 0x9d)
+
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) = 0;
+};
+__CRT_UUID_DECL(ICoreWebView2ProcessFailedEventArgs, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b, 0x0f,
+                0xa6, 0xb8, 0xca)
 
 #undef QUILLMOOR_UNUSED_SLOT
 #endif // QUILLMOOR_WEBVIEW2_SDK

@@ -106,7 +106,10 @@ class WebView final : public ComObject<WebView, ICoreWebView2> {
     CHROMIUM_NOT_DONE(22)
     CHROMIUM_NOT_DONE(23)
     CHROMIUM_NOT_DONE(24)
-    CHROMIUM_NOT_DONE(25)
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                                EventRegistrationToken*) noexcept override {
+        return E_NOTIMPL;
+    }
     CHROMIUM_NOT_DONE(26)
     CHROMIUM_NOT_DONE(27)
     CHROMIUM_NOT_DONE(28)
@@ -202,9 +205,16 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     CHROMIUM_NOT_DONE(9)
     CHROMIUM_NOT_DONE(10)
     CHROMIUM_NOT_DONE(11)
-    CHROMIUM_NOT_DONE(12)
-    CHROMIUM_NOT_DONE(13)
-    CHROMIUM_NOT_DONE(14)
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) noexcept override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler*,
+                                                     EventRegistrationToken*) noexcept override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken) noexcept override {
+        return E_NOTIMPL;
+    }
     CHROMIUM_NOT_DONE(15)
     CHROMIUM_NOT_DONE(16)
     CHROMIUM_NOT_DONE(17)

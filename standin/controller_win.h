@@ -27,9 +27,16 @@ class Controller final : public EventSource<Controller, ICoreWebView2Controller>
     STANDIN_PLACEHOLDER(9, add_ZoomFactorChanged)
     STANDIN_PLACEHOLDER(10, remove_ZoomFactorChanged)
     STANDIN_PLACEHOLDER(11, SetBoundsAndZoomFactor)
-    STANDIN_PLACEHOLDER(12, MoveFocus)
-    STANDIN_PLACEHOLDER(13, add_MoveFocusRequested)
-    STANDIN_PLACEHOLDER(14, remove_MoveFocusRequested)
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) noexcept override {
+        return notImplemented("MoveFocus");
+    }
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler*,
+                                                     EventRegistrationToken*) noexcept override {
+        return notImplemented("add_MoveFocusRequested");
+    }
+    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken) noexcept override {
+        return notImplemented("remove_MoveFocusRequested");
+    }
     STANDIN_PLACEHOLDER(15, add_GotFocus)
     STANDIN_PLACEHOLDER(16, remove_GotFocus)
     STANDIN_PLACEHOLDER(17, add_LostFocus)

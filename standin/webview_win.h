@@ -66,7 +66,10 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
     STANDIN_PLACEHOLDER(22, remove_ScriptDialogOpening)
     STANDIN_PLACEHOLDER(23, add_PermissionRequested)
     STANDIN_PLACEHOLDER(24, remove_PermissionRequested)
-    STANDIN_PLACEHOLDER(25, add_ProcessFailed)
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
+                                                EventRegistrationToken*) noexcept override {
+        return notImplemented("add_ProcessFailed");
+    }
     STANDIN_PLACEHOLDER(26, remove_ProcessFailed)
     STANDIN_PLACEHOLDER(27, AddScriptToExecuteOnDocumentCreated)
     STANDIN_PLACEHOLDER(28, RemoveScriptToExecuteOnDocumentCreated)

@@ -29,6 +29,9 @@ TEST(WebView2Abi, EveryCalledMethodSitsInItsSlot) {
     EXPECT_SLOT(ICoreWebView2Environment, CreateCoreWebView2Controller, 3);
     EXPECT_SLOT(ICoreWebView2Controller, put_Bounds, 6);
     EXPECT_SLOT(ICoreWebView2Controller, put_ZoomFactor, 8);
+    EXPECT_SLOT(ICoreWebView2Controller, MoveFocus, 12);
+    EXPECT_SLOT(ICoreWebView2Controller, add_MoveFocusRequested, 13);
+    EXPECT_SLOT(ICoreWebView2Controller, remove_MoveFocusRequested, 14);
     EXPECT_SLOT(ICoreWebView2Controller, add_AcceleratorKeyPressed, 19);
     EXPECT_SLOT(ICoreWebView2Controller, get_CoreWebView2, 25);
     EXPECT_SLOT(ICoreWebView2, get_Settings, 3);
@@ -37,6 +40,7 @@ TEST(WebView2Abi, EveryCalledMethodSitsInItsSlot) {
     EXPECT_SLOT(ICoreWebView2, NavigateToString, 6);
     EXPECT_SLOT(ICoreWebView2, add_NavigationStarting, 7);
     EXPECT_SLOT(ICoreWebView2, add_NavigationCompleted, 15);
+    EXPECT_SLOT(ICoreWebView2, add_ProcessFailed, 25);
     EXPECT_SLOT(ICoreWebView2, add_NewWindowRequested, 44);
     EXPECT_SLOT(ICoreWebView2Settings, put_IsWebMessageEnabled, 6);
     EXPECT_SLOT(ICoreWebView2Settings, put_AreDefaultContextMenusEnabled, 14);
@@ -51,12 +55,17 @@ TEST(WebView2Abi, EveryCalledMethodSitsInItsSlot) {
     EXPECT_SLOT(ICoreWebView2NewWindowRequestedEventArgs, put_Handled, 6);
     EXPECT_SLOT(ICoreWebView2AcceleratorKeyPressedEventArgs, get_KeyEventKind, 3);
     EXPECT_SLOT(ICoreWebView2AcceleratorKeyPressedEventArgs, get_VirtualKey, 4);
+    EXPECT_SLOT(ICoreWebView2MoveFocusRequestedEventArgs, get_Reason, 3);
+    EXPECT_SLOT(ICoreWebView2MoveFocusRequestedEventArgs, put_Handled, 5);
+    EXPECT_SLOT(ICoreWebView2ProcessFailedEventArgs, get_ProcessFailedKind, 3);
     EXPECT_SLOT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, Invoke, 3);
     EXPECT_SLOT(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, Invoke, 3);
     EXPECT_SLOT(ICoreWebView2NavigationStartingEventHandler, Invoke, 3);
     EXPECT_SLOT(ICoreWebView2NavigationCompletedEventHandler, Invoke, 3);
     EXPECT_SLOT(ICoreWebView2NewWindowRequestedEventHandler, Invoke, 3);
     EXPECT_SLOT(ICoreWebView2AcceleratorKeyPressedEventHandler, Invoke, 3);
+    EXPECT_SLOT(ICoreWebView2MoveFocusRequestedEventHandler, Invoke, 3);
+    EXPECT_SLOT(ICoreWebView2ProcessFailedEventHandler, Invoke, 3);
 }
 
 // An interface is a vtable pointer and nothing else; anything more means an extra base or a data member.
@@ -66,6 +75,8 @@ TEST(WebView2Abi, InterfacesAreOnePointer) {
     EXPECT_EQ(sizeof(BOOL), 4u);
     EXPECT_EQ(sizeof(COREWEBVIEW2_WEB_ERROR_STATUS), 4u);
     EXPECT_EQ(sizeof(COREWEBVIEW2_KEY_EVENT_KIND), 4u);
+    EXPECT_EQ(sizeof(COREWEBVIEW2_MOVE_FOCUS_REASON), 4u);
+    EXPECT_EQ(sizeof(COREWEBVIEW2_PROCESS_FAILED_KIND), 4u);
     EXPECT_EQ(sizeof(EventRegistrationToken), 8u);
 }
 
@@ -99,6 +110,14 @@ TEST(WebView2Abi, InterfaceIds) {
          L"{D4C185FE-C81C-4989-97AF-2D3FA7AB5651}"},
         {"KeyHandler", __uuidof(ICoreWebView2AcceleratorKeyPressedEventHandler),
          L"{B29C7E28-FA79-41A8-8E44-65811C76DCB2}"},
+        {"MoveFocusArgs", __uuidof(ICoreWebView2MoveFocusRequestedEventArgs),
+         L"{2D6AA13B-3839-4A15-92FC-D88B3C0D9C9D}"},
+        {"MoveFocusHandler", __uuidof(ICoreWebView2MoveFocusRequestedEventHandler),
+         L"{69035451-6DC7-4CB8-9BCE-B2BD70AD289F}"},
+        {"ProcessFailedArgs", __uuidof(ICoreWebView2ProcessFailedEventArgs),
+         L"{8155A9A4-1474-4A86-8CAE-151B0FA6B8CA}"},
+        {"ProcessFailedHandler", __uuidof(ICoreWebView2ProcessFailedEventHandler),
+         L"{79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1}"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -114,6 +133,11 @@ TEST(WebView2Abi, EnumValues) {
     EXPECT_EQ(COREWEBVIEW2_WEB_ERROR_STATUS_TIMEOUT, 7);
     EXPECT_EQ(COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED, 13);
     EXPECT_EQ(COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, 14);
+    EXPECT_EQ(COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT, 1);
+    EXPECT_EQ(COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS, 2);
+    EXPECT_EQ(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED, 1);
+    EXPECT_EQ(COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED, 3);
+    EXPECT_EQ(COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED, 9);
 }
 
 } // namespace
