@@ -1,6 +1,6 @@
-// The browser view's four events, turned into the checkout's behaviour: every navigation is put to the
+// The browser view's events, turned into the checkout's behaviour: every navigation is put to the
 // decision, the loading page hands over to the start address, loads and failures are reported, pop-ups stay
-// in the view, and Escape inside the page closes the checkout.
+// in the view, Escape inside the page closes the checkout, and Tab out of the page reaches the Close button.
 
 #include "browser/browser_events_win.h"
 
@@ -12,6 +12,7 @@
 #include "policy/navigation.h"
 #include "report/status.h"
 #include "state/checkout_state.h"
+#include "window/host_window.h"
 
 namespace {
 
@@ -131,5 +132,16 @@ HRESULT onAcceleratorKeyPressed(ICoreWebView2Controller*, ICoreWebView2Accelerat
     bool keyDown = (static_cast<unsigned>(kind) & ~2u) == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
     if (keyDown && virtualKey == escapeKey)
         reportAndExit(ExitCode::closed, status::closed);
+    return S_OK;
+}
+
+HRESULT onMoveFocusRequested(ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
+    // Preset to the one reason that asks nothing of the host, so a failed read leaves the page the focus.
+    COREWEBVIEW2_MOVE_FOCUS_REASON reason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
+    args->get_Reason(&reason);
+    if (reason == COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT || reason == COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS) {
+        focusCloseButton();
+        args->put_Handled(TRUE);
+    }
     return S_OK;
 }

@@ -59,6 +59,9 @@ using NewWindowRequestedHandler =
 using NavigationCompletedHandler =
     ForwardingHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
                       ICoreWebView2NavigationCompletedEventArgs*, onNavigationCompleted>;
+using MoveFocusRequestedHandler =
+    ForwardingHandler<ICoreWebView2MoveFocusRequestedEventHandler, ICoreWebView2Controller*,
+                      ICoreWebView2MoveFocusRequestedEventArgs*, onMoveFocusRequested>;
 
 HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode,
                              ICoreWebView2Environment* environment) {
@@ -88,6 +91,14 @@ void keepController(ICoreWebView2Controller* controller) {
 void placeBrowserView(const PixelRect& bounds) {
     browserView.controller->put_Bounds(
         RECT{bounds.x, bounds.y, bounds.x + bounds.width, bounds.y + bounds.height});
+}
+
+void focusBrowserView(ViewFocus where) {
+    COREWEBVIEW2_MOVE_FOCUS_REASON reason = where == ViewFocus::first ? COREWEBVIEW2_MOVE_FOCUS_REASON_NEXT
+                                            : where == ViewFocus::last
+                                                ? COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS
+                                                : COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
+    browserView.controller->MoveFocus(reason);
 }
 
 void turnOffPageBridges(ICoreWebView2Settings* settings) {
@@ -123,7 +134,7 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
     ICoreWebView2* webView = browserView.webView;
 
     browserView.controller->put_ZoomFactor(viewZoom);
-    attachBrowserView(placeBrowserView);
+    attachBrowserView(placeBrowserView, focusBrowserView);
     layoutChildren();
 
     // The three settings only narrow what a page can reach; without a settings object the view keeps the
@@ -140,11 +151,15 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
     registerHandler<NavigationStartingHandler>(webView, &ICoreWebView2::add_NavigationStarting);
     registerHandler<NewWindowRequestedHandler>(webView, &ICoreWebView2::add_NewWindowRequested);
     registerHandler<NavigationCompletedHandler>(webView, &ICoreWebView2::add_NavigationCompleted);
+    registerHandler<MoveFocusRequestedHandler>(browserView.controller,
+                                               &ICoreWebView2Controller::add_MoveFocusRequested);
 
     checkoutState.startAddress = startAddress;
     std::wstring loadingPage(loadingPageHtml());
     webView->NavigateToString(loadingPage.c_str());
     writeStatusLine(status::ready);
+    // The page takes the keys from the start: a customer without a mouse must not have to click into it.
+    restoreKeyboardFocus();
     return S_OK;
 }
 

@@ -38,11 +38,23 @@ void onAcceleratorKey(HWND view, int32_t kind, uint32_t virtualKey) {
     });
 }
 
+// Like every event, raised later from the message loop rather than inside the Tab key's message.
+void onFocusLeaving(HWND view, int32_t reason) {
+    Controller* controller = controllerOfView(view);
+    if (!controller)
+        return;
+    uint64_t serial = controller->serial();
+    post([serial, reason] {
+        if (Controller* found = Registry<Controller>::find(serial))
+            found->raiseMoveFocus(reason);
+    });
+}
+
 } // namespace
 
 Controller::Controller(HWND parent)
     : EventSource("Controller"), serial_(nextSerial()),
-      view_(createView(parent, {onLinkPressed, onAcceleratorKey})) {
+      view_(createView(parent, {onLinkPressed, onAcceleratorKey, onFocusLeaving})) {
     webView_ = makeObject<WebView>(view_, this);
     Registry<Controller>::add(this);
 }
@@ -51,6 +63,7 @@ Controller::~Controller() {
     Registry<Controller>::remove(this);
     webView_->detachController();
     keys_.dropAll();
+    moveFocus_.dropAll();
     if (IsWindow(view_))
         DestroyWindow(view_);
 }
@@ -76,6 +89,23 @@ void Controller::raiseKey(int32_t kind, uint32_t virtualKey) {
     traceLine("event AcceleratorKeyPressed kind=" + std::to_string(kind) +
               " key=" + std::to_string(virtualKey));
     keys_.raise(this, args.Get());
+}
+
+HRESULT STDMETHODCALLTYPE Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) noexcept {
+    traceCall("MoveFocus", "reason=" + std::to_string(static_cast<int>(reason)));
+    if (reason < COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC ||
+        reason > COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS)
+        return E_INVALIDARG;
+    focusView(view_, reason);
+    return S_OK;
+}
+
+void Controller::raiseMoveFocus(int32_t reason) {
+    auto args = makeObject<MoveFocusRequestedArgs>(reason);
+    traceLine("event MoveFocusRequested reason=" + std::to_string(reason));
+    moveFocus_.raise(this, args.Get());
+    if (!args->handled())
+        traceLine("event MoveFocusDefault to=" + takeDefaultFocusMove(view_, reason));
 }
 
 } // namespace standin

@@ -27,12 +27,10 @@ class Controller final : public EventSource<Controller, ICoreWebView2Controller>
     STANDIN_PLACEHOLDER(9, add_ZoomFactorChanged)
     STANDIN_PLACEHOLDER(10, remove_ZoomFactorChanged)
     STANDIN_PLACEHOLDER(11, SetBoundsAndZoomFactor)
-    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) noexcept override {
-        return notImplemented("MoveFocus");
-    }
-    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler*,
-                                                     EventRegistrationToken*) noexcept override {
-        return notImplemented("add_MoveFocusRequested");
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) noexcept override;
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) noexcept override {
+        return subscribe("add_MoveFocusRequested", moveFocus_, handler, token);
     }
     HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken) noexcept override {
         return notImplemented("remove_MoveFocusRequested");
@@ -60,12 +58,15 @@ class Controller final : public EventSource<Controller, ICoreWebView2Controller>
     WebView* webView() const { return webView_.Get(); }
 
     void raiseKey(int32_t kind, uint32_t virtualKey);
+    // Tab left the page at one of its ends; unhandled, the focus moves as WebView2's default does.
+    void raiseMoveFocus(int32_t reason);
 
   private:
     uint64_t serial_;
     HWND view_;
     Microsoft::WRL::ComPtr<WebView> webView_;
     Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> keys_{"AcceleratorKeyPressedHandler"};
+    Handlers<ICoreWebView2MoveFocusRequestedEventHandler> moveFocus_{"MoveFocusRequestedHandler"};
 };
 
 } // namespace standin

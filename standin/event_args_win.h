@@ -114,4 +114,27 @@ class AcceleratorKeyPressedArgs final
     uint32_t virtualKey_;
 };
 
+class MoveFocusRequestedArgs final
+    : public Object<MoveFocusRequestedArgs, ICoreWebView2MoveFocusRequestedEventArgs> {
+  public:
+    explicit MoveFocusRequestedArgs(int32_t reason) : Object("MoveFocusRequestedArgs"), reason_(reason) {}
+
+    HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_MOVE_FOCUS_REASON* reason) noexcept override {
+        return answer("get_Reason", reason, static_cast<COREWEBVIEW2_MOVE_FOCUS_REASON>(reason_));
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) noexcept override {
+        return answer("get_Handled", handled, handled_ ? TRUE : FALSE);
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) noexcept override {
+        handled_ = handled != FALSE;
+        return accept("put_Handled", handled);
+    }
+
+    bool handled() const { return handled_; }
+
+  private:
+    int32_t reason_;
+    bool handled_ = false;
+};
+
 } // namespace standin

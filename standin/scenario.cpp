@@ -214,6 +214,12 @@ struct LineParser {
             scenario.links.push_back(link);
             return true;
         }
+        if (keyword == "field") {
+            if (words.size() != 3)
+                return fail("expected: field <page> <address>");
+            scenario.links.push_back({parsePattern(words[1]), std::string(words[2]), {}, true});
+            return true;
+        }
         return fail("unknown keyword: " + std::string(keyword));
     }
 };

@@ -41,11 +41,13 @@ struct PageAction {
     uint32_t virtualKey = 0; // key
 };
 
-// A link shown on a page as a button; pressing it is the customer's own navigation.
+// A link shown on a page as a button; pressing it is the customer's own navigation. A field is a text box
+// instead, whose Enter sends the view to `target` followed by the typed text, percent-encoded.
 struct PageLink {
     AddressPattern page;
     std::string target;
     std::string label;
+    bool field = false;
 };
 
 struct Scenario {

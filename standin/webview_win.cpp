@@ -129,10 +129,13 @@ void WebView::commitStep(std::shared_ptr<Navigation> navigation) {
     source_ = navigation->document ? "about:blank" : navigation->uri;
     ++page_;
     traceLine("event SourceChanged uri=" + traceText(source_));
+    // Fields first, so a page's first element is its first field.
     std::vector<ViewLink> links;
-    for (const PageLink& link : scenario().links) {
-        if (link.page.matches(navigation->uri))
-            links.push_back({link.target, link.label});
+    for (bool fields : {true, false}) {
+        for (const PageLink& link : scenario().links) {
+            if (link.field == fields && link.page.matches(navigation->uri))
+                links.push_back({link.target, link.label, link.field});
+        }
     }
     for (const PageAction& action : scenario().actions) {
         if (action.kind == PageAction::Kind::click && action.page.matches(navigation->uri))

@@ -27,6 +27,9 @@ struct CheckoutState {
     bool excursionActive = false;
     bool cancelHintSent = false;
     bool loadedSent = false;
+    // The Close button had the keyboard focus when the window was last left; else the page had it. Where the
+    // focus goes back when the window is activated again.
+    bool closeButtonHadFocus = false;
 };
 
 extern CheckoutState checkoutState;

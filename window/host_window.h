@@ -11,14 +11,27 @@ void createHostWindow(const LaunchOptions& options);
 // The window's handle (an HWND), for creating the browser view inside it; null before createHostWindow.
 void* hostWindowHandle();
 
-// The window knows nothing of the browser view but its rectangle: whoever shows the view hands over how to
-// place it, and from then on every layout passes it the view's rectangle in client pixels.
+// The window knows nothing of the browser view but its rectangle and its keyboard focus: whoever shows the
+// view hands over how to place it and how to give it the focus. From then on every layout passes it the
+// view's rectangle in client pixels, and the focus goes into it whenever the customer's keys belong there.
 using PlaceBrowserView = void (*)(const PixelRect& bounds);
-void attachBrowserView(PlaceBrowserView place);
+// Where the view puts the focus: on the element that had it last, or on its first or last element.
+enum class ViewFocus { restore, first, last };
+using FocusBrowserView = void (*)(ViewFocus where);
+void attachBrowserView(PlaceBrowserView place, FocusBrowserView focus);
+
+// Gives the keyboard focus back where the customer left it: the Close button if that had it, else the page.
+// Does nothing while the window is not active; its next activation does the same.
+void restoreKeyboardFocus();
+
+// The page let the focus go past one of its ends (Tab after its last element, Shift+Tab before its first):
+// the Close button, the window's one tab stop outside the page, takes it.
+void focusCloseButton();
 
 // Places the browser view and the two footer controls for the current client size; skips what does not
 // exist yet.
 void layoutChildren();
 
-// Runs until WM_QUIT reaches the thread (only another program posts one). Escape is caught before dispatch.
+// Runs until WM_QUIT reaches the thread (only another program posts one). Escape is caught before dispatch,
+// and so are the keys that move between the page and the Close button.
 void runMessageLoop();

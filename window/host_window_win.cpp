@@ -4,6 +4,11 @@
 
 #include "report/status.h"
 #include "state/checkout_state.h"
+#include "window/host_window_win.h"
+
+HostWindow host;
+
+void closeCheckout() { reportAndExit(ExitCode::closed, status::closed); }
 
 namespace {
 
@@ -12,16 +17,6 @@ constexpr int closeButtonId = 1;
 constexpr UINT_PTR autoCloseTimerId = 99;
 constexpr DWORD hostStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD hostExStyle = WS_EX_TOPMOST;
-
-// The window's own handles, written once by createHostWindow; they end with the process.
-struct HostWindow {
-    HWND window = nullptr;
-    HWND closeButton = nullptr;
-    HWND footerLabel = nullptr;
-    PlaceBrowserView placeBrowserView = nullptr;
-} host;
-
-[[noreturn]] void closeCheckout() { reportAndExit(ExitCode::closed, status::closed); }
 
 // Asks the system only for what the window's size and place depend on; the arithmetic is in geometry.cpp.
 PixelRect placeHostWindow(const LaunchOptions& options, double scale) {
@@ -65,6 +60,12 @@ LRESULT onCtlColorStatic(HDC context) {
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
 }
 
+// The window's own default would put the focus on the frame; the focus goes back where it was instead.
+LRESULT onActivate(UINT state) {
+    onWindowActivated(state != WA_INACTIVE);
+    return 0;
+}
+
 LRESULT onKeyDown(UINT virtualKey) {
     if (virtualKey == VK_ESCAPE)
         closeCheckout();
@@ -83,6 +84,7 @@ LRESULT onSize(int width, int height) {
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // clang-format off
     switch (message) {
+    case WM_ACTIVATE:       return onActivate(LOWORD(wParam));
     case WM_COMMAND:        return onCommand(LOWORD(wParam));
     case WM_CTLCOLORSTATIC: return onCtlColorStatic(reinterpret_cast<HDC>(wParam));
     case WM_KEYDOWN:        return onKeyDown(static_cast<UINT>(wParam));
@@ -121,7 +123,9 @@ void createHostWindow(const LaunchOptions& options) {
                                   place.y, place.width, place.height, nullptr, nullptr, instance, nullptr);
 
     auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
-    host.closeButton = createControl(host.window, L"BUTTON", L"Close", BS_DEFPUSHBUTTON, closeButtonId);
+    // A tab stop: Tab moves between the page and the Close button.
+    host.closeButton =
+        createControl(host.window, L"BUTTON", L"Close", WS_TABSTOP | BS_DEFPUSHBUTTON, closeButtonId);
     host.footerLabel = createControl(host.window, L"STATIC", L"Secure checkout by Stripe", 0, 0);
     SendMessageW(host.closeButton, WM_SETFONT, font, TRUE);
     SendMessageW(host.footerLabel, WM_SETFONT, font, TRUE);
@@ -136,7 +140,10 @@ void createHostWindow(const LaunchOptions& options) {
 
 void* hostWindowHandle() { return host.window; }
 
-void attachBrowserView(PlaceBrowserView place) { host.placeBrowserView = place; }
+void attachBrowserView(PlaceBrowserView place, FocusBrowserView focus) {
+    host.placeBrowserView = place;
+    host.focusBrowserView = focus;
+}
 
 void layoutChildren() {
     RECT client{};

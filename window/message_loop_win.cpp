@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "report/status.h"
+#include "window/host_window_win.h"
 
 void runMessageLoop() {
     MSG message{};
@@ -13,6 +14,8 @@ void runMessageLoop() {
         // button), so it is taken before any window procedure sees it.
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
             reportAndExit(ExitCode::closed, status::closed);
+        if (translateFocusKey(message))
+            continue;
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }

@@ -16,6 +16,7 @@
 
 #include "state/checkout_state.h"
 #include "window/host_window.h"
+#include "window/host_window_win.h"
 
 namespace {
 
@@ -34,6 +35,29 @@ struct RecordedBounds {
 void recordBounds(const PixelRect& bounds) {
     ++recorded.calls;
     recorded.last = bounds;
+}
+
+struct RecordedFocus {
+    int calls = 0;
+    ViewFocus last = ViewFocus::restore;
+} focused;
+
+void recordFocus(ViewFocus where) {
+    ++focused.calls;
+    focused.last = where;
+}
+
+// A key as the message loop hands it over, with Shift held or not.
+bool translateKey(HWND window, WPARAM key, bool shift) {
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG message{window, WM_KEYDOWN, key, 0, 0, {0, 0}};
+    bool taken = translateFocusKey(message);
+    keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    return taken;
 }
 
 RECT placeInClient(HWND control) {
@@ -158,12 +182,28 @@ int wmain() {
     check(sameRect(placeInClient(footerLabel), 20, 911, 395, 934), "the label's place");
 
     check(recorded.calls == 0, "no browser view is placed before one is attached");
-    attachBrowserView(recordBounds);
+    check((GetWindowLongW(closeButton, GWL_STYLE) & WS_TABSTOP) != 0, "the Close button is a tab stop");
+    check(translateKey(host, VK_TAB, false) && GetFocus() == closeButton,
+          "before the page exists, Tab on the window reaches the Close button");
+
+    attachBrowserView(recordBounds, recordFocus);
     layoutChildren();
     check(recorded.calls == 1 && recorded.last == PixelRect{0, 0, 700, 895},
           "the browser view above the footer bar");
     SendMessageW(host, WM_SIZE, SIZE_RESTORED, MAKELPARAM(700, 950));
     check(recorded.calls == 2, "WM_SIZE lays the view out again");
+
+    // Between the page and the footer: Tab leaves the Close button for the page's first element, Shift+Tab
+    // for its last; keys that do not move the focus go on to the button.
+    check(translateKey(closeButton, VK_TAB, false) && focused.calls == 1 && focused.last == ViewFocus::first,
+          "Tab on the Close button enters the page at its first element");
+    check(translateKey(closeButton, VK_TAB, true) && focused.calls == 2 && focused.last == ViewFocus::last,
+          "Shift+Tab on the Close button enters the page at its last element");
+    check(!translateKey(closeButton, VK_SPACE, false) && !translateKey(closeButton, 'A', false) &&
+              focused.calls == 2,
+          "Space and letters go on to the button");
+    focusCloseButton();
+    check(GetFocus() == closeButton, "the page letting the focus go gives it to the Close button");
 
     // Neither of these may close: the process would end here without the summary line.
     SendMessageW(host, WM_COMMAND, MAKEWPARAM(2, BN_CLICKED), 0);

@@ -65,6 +65,7 @@ SETUP_CALLS = [
     r"call WebView\.add_NavigationStarting handler=set",
     r"call WebView\.add_NewWindowRequested handler=set",
     r"call WebView\.add_NavigationCompleted handler=set",
+    r"call Controller\.add_MoveFocusRequested handler=set",
     r"call WebView\.NavigateToString length=[1-9][0-9]*",
 ]
 

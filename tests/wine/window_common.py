@@ -18,6 +18,7 @@ WS_CHILD = 0x40000000
 WS_CLIPSIBLINGS = 0x04000000  # the system adds it to every top-level window
 WS_EX_TOPMOST = 0x00000008
 WS_EX_WINDOWEDGE = 0x00000100  # the system adds it to every captioned window
+WS_TABSTOP = 0x00010000
 BS_DEFPUSHBUTTON = 0x00000001
 
 

@@ -9,7 +9,7 @@ import sys
 
 from checkout_rig import check_rows
 from window_common import (BS_DEFPUSHBUTTON, R, Rig, WS_CAPTION, WS_CHILD, WS_CLIPSIBLINGS, WS_EX_TOPMOST,
-                           WS_EX_WINDOWEDGE, WS_SYSMENU, WS_VISIBLE, trunc_div)
+                           WS_EX_WINDOWEDGE, WS_SYSMENU, WS_TABSTOP, WS_VISIBLE, trunc_div)
 
 wine, app, probe, prefix, shots = sys.argv[1:6]
 rig = Rig(wine, app, probe, prefix)
@@ -180,7 +180,7 @@ def run_row(row):
 
     button, label = expected_controls(client, scale)
     want = [
-        dict(**{"class": "Button"}, text="Close", id=1, rect=button, style=WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON,
+        dict(**{"class": "Button"}, text="Close", id=1, rect=button, style=WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
              exStyle=0, parentIsHost=True),
         dict(**{"class": "Static"}, text="Secure checkout by Stripe", id=0, rect=label,
              style=WS_CHILD | WS_VISIBLE, exStyle=0, parentIsHost=True),

@@ -1,0 +1,24 @@
+#pragma once
+// What the window's own files share: its handles and the close that every gesture ends in.
+
+#include <windows.h>
+
+#include "window/host_window.h"
+
+// The window's own handles, written once by createHostWindow; they end with the process.
+struct HostWindow {
+    HWND window = nullptr;
+    HWND closeButton = nullptr;
+    HWND footerLabel = nullptr;
+    PlaceBrowserView placeBrowserView = nullptr;
+    FocusBrowserView focusBrowserView = nullptr;
+};
+
+extern HostWindow host;
+
+[[noreturn]] void closeCheckout();
+
+// Keyboard focus between the page and the footer (keyboard_focus_win.cpp).
+void onWindowActivated(bool active);
+// True when the message was a key that moves the focus or presses the Close button, and has been acted on.
+bool translateFocusKey(const MSG& message);
