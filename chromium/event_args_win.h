@@ -1,5 +1,5 @@
 #pragma once
-// The arguments of the four events the view raises: plain values the bridge reported, and the program's
+// The arguments of the events the view raises: plain values the bridge reported, and the program's
 // answers (cancel, handled) read back after its handlers ran.
 
 #include <cstdint>
@@ -66,6 +66,20 @@ class AcceleratorKeyPressedArgs final
   private:
     int32_t kind;
     uint32_t virtualKey;
+};
+
+class MoveFocusRequestedArgs final
+    : public ComObject<MoveFocusRequestedArgs, ICoreWebView2MoveFocusRequestedEventArgs> {
+  public:
+    explicit MoveFocusRequestedArgs(int32_t reason) : reason(reason) {}
+    HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_MOVE_FOCUS_REASON* value) noexcept override;
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) noexcept override;
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) noexcept override;
+    bool handled() const { return isHandled; }
+
+  private:
+    int32_t reason;
+    bool isHandled = false;
 };
 
 } // namespace chromium
