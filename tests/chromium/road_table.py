@@ -6,7 +6,8 @@ Shared by the real-engine suites; each gives its rows to `main`.
 Row keys: name, start, lines, code; steps (run once LOADED arrives) and on ({status line: steps});
 asked (access log lines that must appear), asked_once, never (hosts that must never be asked for anything),
 bridge_lacks (regular expressions no line of the bridge's log may match), bridge_says (regular expressions
-each matched by some line of it), env (for scripts/chromium-checkout), args (the checkout's own options).
+each matched by some line of it), env (for scripts/chromium-checkout), args (the checkout's own options),
+window_manager (True: the run has a window manager, scripts/window-manager).
 Every row that starts (READY) has its start address announced as the user's navigation."""
 
 import os
@@ -50,6 +51,52 @@ def press(title, key):
     return step
 
 
+def keys_typed(*keys):
+    """Keys pressed and text typed (each `text:...`) as a person does, into whatever window has the X input
+    focus: nothing gives it a window first."""
+    def step(world, offset):
+        for key in keys:
+            if key.startswith("text:"):
+                rig.xdotool("type", "--delay", "40", key[len("text:"):], check=True)
+            else:
+                rig.xdotool("key", key, check=True)
+        return []
+    return step
+
+
+def keyboard_in_page(title):
+    """The page titled `title` is ready and its window has the X input focus, with nobody's help."""
+    def step(world, offset):
+        window = rig.ready_page(title)
+        if rig.wait_for_focus(window):
+            return []
+        return [f"the keyboard is on window {rig.focused_window()}, not on the page {title!r} ({window})"]
+    return step
+
+
+def keyboard_in_checkout(world, offset):
+    """The checkout window (its own controls: the Close button) has the X input focus."""
+    window = rig.find_window(rig.CHECKOUT_TITLE)
+    if rig.wait_for_focus(window):
+        return []
+    return [f"the keyboard is on window {rig.focused_window()}, not on the checkout window ({window})"]
+
+
+def away_and_back(world, offset):
+    """Another window comes to the front and takes the keyboard; then the person brings the checkout back
+    (its taskbar entry, Alt+Tab: the window manager activates it) and the other window goes."""
+    checkout = rig.find_window(rig.CHECKOUT_TITLE)
+    other, window = rig.other_window()
+    try:
+        if not rig.wait_for_focus(window):
+            return [f"the other window never had the keyboard (it is on {rig.focused_window()})"]
+        rig.xdotool("windowactivate", "--sync", checkout, check=True)
+    finally:
+        other.kill()
+        other.wait()
+    return []
+
+
 def showing(title):
     """The view shows the page titled `title`, ready."""
     def step(world, offset):
@@ -64,6 +111,15 @@ def close_button(world, offset):
 
 
 def run_row(checkout, work, world, index, row):
+    manager = rig.WindowManager() if row.get("window_manager") else None
+    try:
+        return run_road(checkout, work, world, index, row)
+    finally:
+        if manager:
+            manager.stop()
+
+
+def run_road(checkout, work, world, index, row):
     offset = world.log_size()
     folder = os.path.join(work, f"row{index}")
     complaints = []

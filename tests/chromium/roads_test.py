@@ -12,7 +12,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
-from road_table import READY_LOADED, click, click_until, close_button, main, press, showing  # noqa: E402
+from road_table import (READY_LOADED, away_and_back, click, click_until, close_button, keyboard_in_checkout,  # noqa: E402
+                        keyboard_in_page, keys_typed, main, press, showing)
 
 
 def view_over_checkout(world, offset):
@@ -145,6 +146,48 @@ def loading_page_at_zoom(world, offset):
 
 
 PAY = "https://checkout.stripe.com/c/pay/cs_test_1"
+KEYS = "https://checkout.stripe.com/c/pay/cs_test_keys"
+KEYS_PAGE = "Stripe Checkout: keys"
+
+
+def receipt_for(address):
+    """The provider's receipt for a form that carried `address` (tests/world/site_pages.py)."""
+    return "checkout.stripe.com GET /c/pay/cs_test_keys/receipt?email=" + address.replace("@", "%40") + " document"
+
+
+# Keyboard roads: a window manager activates and stacks the windows, as on a desktop; the customer only
+# presses keys, into whatever window has the keyboard.
+KEYBOARD_ROWS = [
+    dict(name="keys only: the address typed into the page's first field at once, Enter pays",
+         start=KEYS, window_manager=True,
+         steps=[keyboard_in_page(KEYS_PAGE), keys_typed("text:first@example.com", "Return")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, asked=[receipt_for("first@example.com")]),
+    # The page keeps the focus on its own while Tab runs through it; past its end the checkout takes it.
+    dict(name="keys only: Tab runs through the page to the Close button, Enter closes", start=KEYS,
+         window_manager=True,
+         steps=[keyboard_in_page(KEYS_PAGE), keys_typed("Tab", "Tab"), keyboard_in_checkout, keys_typed("Return")],
+         lines=READY_LOADED + [b"CLOSED"], code=0,
+         bridge_says=[r"to-view movefocus 1", r"from-view focusmoved 1 1"], never=["quillmoor.com"]),
+    dict(name="keys only: Shift+Tab from the first field reaches the Close button, Space closes", start=KEYS,
+         window_manager=True,
+         steps=[keyboard_in_page(KEYS_PAGE), keys_typed("shift+Tab"), keyboard_in_checkout, keys_typed("space")],
+         lines=READY_LOADED + [b"CLOSED"], code=0,
+         bridge_says=[r"to-view movefocus 2", r"from-view focusmoved 2 1"]),
+    dict(name="keys only: another window takes the keyboard and gives it back; typing reaches the page again",
+         start=KEYS, window_manager=True,
+         steps=[keyboard_in_page(KEYS_PAGE), away_and_back, keyboard_in_page(KEYS_PAGE),
+                keys_typed("text:back@example.com", "Return")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, asked=[receipt_for("back@example.com")]),
+    dict(name="keys only: the Close button had the keyboard, another window came and went; it still has it",
+         start=KEYS, window_manager=True,
+         steps=[keyboard_in_page(KEYS_PAGE), keys_typed("shift+Tab"), keyboard_in_checkout, away_and_back,
+                keyboard_in_checkout, keys_typed("space")],
+         lines=READY_LOADED + [b"CLOSED"], code=0),
+    # Under a window manager too, Chromium's window has no frame and lies exactly over the view; clicks work.
+    dict(name="under a window manager, the view lies over the checkout at its zoom; the Close button clicked closes",
+         start="https://checkout.stripe.com/c/pay/metrics", window_manager=True,
+         steps=[view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
+]
 
 ROWS = [
     dict(name="paid through 3-D Secure: the customer confirms inside the issuer's frame", start=PAY,
@@ -177,6 +220,14 @@ ROWS = [
          steps=[close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
     dict(name="Escape pressed in the page closes", start=PAY, steps=[press("Stripe Checkout", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0),
+    # Only a person's keys reach the checkout: the page's own Escape events are not keys pressed.
+    dict(name="a page script's own Escape does not close; the customer goes on",
+         start="https://checkout.stripe.com/c/pay/escape-by-script",
+         steps=[click("Stripe Checkout: Escape by script", 0.25)],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, bridge_lacks=[r"to-view key \d+ 27"]),
+    dict(name="Escape typed two cross-origin frames deep closes", start="https://checkout.stripe.com/c/pay/nested",
+         steps=[click("Stripe Checkout: nested", 0.25), press("Stripe Checkout: nested", "Escape")],
+         lines=READY_LOADED + [b"CLOSED"], code=0, bridge_says=[r"to-view key 0 27"]),
     # The issuer's frame runs in a process of its own; a key pressed there is the view's key all the same.
     dict(name="Escape pressed in the issuer's frame closes", start=PAY,
          steps=[click_until("Stripe Checkout", 0.25, "checkout.stripe.com GET /c/pay/cs_test_1/3ds document"),
@@ -234,4 +285,4 @@ ROWS = [
 
 
 if __name__ == "__main__":
-    sys.exit(main(ROWS))
+    sys.exit(main(ROWS + KEYBOARD_ROWS))
