@@ -154,6 +154,13 @@ def wait_for_focus(window, limit=15.0):
     return False
 
 
+def stacking():
+    """The window manager's windows, bottom first (_NET_CLIENT_LIST_STACKING)."""
+    shown = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True,
+                           timeout=30).stdout.decode(errors="replace")
+    return [int(window, 16) for window in re.findall(r"0x[0-9a-fA-F]+", shown)]
+
+
 def other_window():
     """Another program's window, shown and given the focus as a person brings it to the front; ended by
     killing it."""

@@ -14,6 +14,7 @@ import os
 import re
 import shutil
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
@@ -95,6 +96,23 @@ def away_and_back(world, offset):
         other.kill()
         other.wait()
     return []
+
+
+def view_above_checkout(name):
+    """The window manager stacks the view (Chromium's window, named as the regular expression `name` says)
+    above the checkout window, whichever of the two it last brought to the front."""
+    def step(world, offset):
+        view, checkout = int(rig.find_window(name)), int(rig.find_window(rig.CHECKOUT_TITLE))
+        deadline = time.monotonic() + 10
+        while True:
+            stacked = rig.stacking()
+            if view in stacked and checkout in stacked and stacked.index(view) > stacked.index(checkout):
+                return []
+            if time.monotonic() > deadline:
+                return [f"the window manager stacks {stacked} (bottom first): the view {view} is not above the "
+                        f"checkout window {checkout}"]
+            time.sleep(0.1)
+    return step
 
 
 def showing(title):

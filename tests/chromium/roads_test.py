@@ -13,7 +13,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
 from road_table import (READY_LOADED, away_and_back, click, click_until, close_button, keyboard_in_checkout,  # noqa: E402
-                        keyboard_in_page, keys_typed, main, press, showing)
+                        keyboard_in_page, keys_typed, main, press, showing, view_above_checkout)
 
 
 def view_over_checkout(world, offset):
@@ -148,6 +148,7 @@ def loading_page_at_zoom(world, offset):
 PAY = "https://checkout.stripe.com/c/pay/cs_test_1"
 KEYS = "https://checkout.stripe.com/c/pay/cs_test_keys"
 KEYS_PAGE = "Stripe Checkout: keys"
+KEYS_WINDOW = r"Stripe Checkout: keys \(ready\)"
 
 
 def receipt_for(address):
@@ -175,18 +176,20 @@ KEYBOARD_ROWS = [
          bridge_says=[r"to-view movefocus 2", r"from-view focusmoved 2 1"]),
     dict(name="keys only: another window takes the keyboard and gives it back; typing reaches the page again",
          start=KEYS, window_manager=True,
-         steps=[keyboard_in_page(KEYS_PAGE), away_and_back, keyboard_in_page(KEYS_PAGE),
-                keys_typed("text:back@example.com", "Return")],
+         steps=[keyboard_in_page(KEYS_PAGE), away_and_back, view_above_checkout(KEYS_WINDOW),
+                keyboard_in_page(KEYS_PAGE), keys_typed("text:back@example.com", "Return")],
          lines=READY_LOADED + [b"COMPLETED"], code=10, asked=[receipt_for("back@example.com")]),
     dict(name="keys only: the Close button had the keyboard, another window came and went; it still has it",
          start=KEYS, window_manager=True,
          steps=[keyboard_in_page(KEYS_PAGE), keys_typed("shift+Tab"), keyboard_in_checkout, away_and_back,
-                keyboard_in_checkout, keys_typed("space")],
+                view_above_checkout(KEYS_WINDOW), keyboard_in_checkout, keys_typed("space")],
          lines=READY_LOADED + [b"CLOSED"], code=0),
     # Under a window manager too, Chromium's window has no frame and lies exactly over the view; clicks work.
+    # The checkout window brought to the front keeps the view above it.
     dict(name="under a window manager, the view lies over the checkout at its zoom; the Close button clicked closes",
          start="https://checkout.stripe.com/c/pay/metrics", window_manager=True,
-         steps=[view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
+         steps=[view_over_checkout, away_and_back, view_above_checkout("metrics .*"), view_over_checkout,
+                close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
 ]
 
 ROWS = [
