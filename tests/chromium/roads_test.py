@@ -107,6 +107,26 @@ def move_checkout(x, y):
     return step
 
 
+def drag_title_bar(world, offset):
+    """A person drags the checkout window by the window manager's title bar (above its client area), then
+    waits for Chromium's window to follow, so view_over_checkout can tell."""
+    checkout = rig.find_window(rig.CHECKOUT_TITLE)
+    x, y, width, height = rig.geometry(checkout)
+    rig.xdotool("mousemove", "--sync", str(x + width // 2), str(y - 8), "mousedown", "1", check=True)
+    for step in range(1, 11):
+        rig.xdotool("mousemove", "--sync", str(x + width // 2 - step * 30), str(y - 8 - step * 5), check=True)
+        time.sleep(0.05)
+    rig.xdotool("mouseup", "1", check=True)
+    moved = rig.geometry(checkout)
+    if moved[:2] == (x, y):
+        return [f"the checkout window stayed at {(x, y)} when dragged by its title bar"]
+    expected = (moved[0], moved[1], moved[2], moved[3] - rig.FOOTER_HEIGHT)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and rig.geometry(rig.find_window(r"metrics .*")) != expected:
+        time.sleep(0.1)
+    return []
+
+
 LOADING_PAGE_BACKGROUND = "#F2F2F7"  # browser/loading_page.html
 LOGO_SIDE = 120  # browser/loading_page.html: the logo, its topmost thing, centred across the page
 
@@ -185,11 +205,13 @@ KEYBOARD_ROWS = [
                 view_above_checkout(KEYS_WINDOW), keyboard_in_checkout, keys_typed("space")],
          lines=READY_LOADED + [b"CLOSED"], code=0),
     # Under a window manager too, Chromium's window has no frame and lies exactly over the view; clicks work.
-    # The checkout window brought to the front keeps the view above it.
-    dict(name="under a window manager, the view lies over the checkout at its zoom; the Close button clicked closes",
+    # The checkout window brought to the front keeps the view above it; dragged by its title bar, it takes
+    # the view along.
+    dict(name="under a window manager, the view lies over the checkout at its zoom, above it and along when dragged; "
+              "the Close button clicked closes",
          start="https://checkout.stripe.com/c/pay/metrics", window_manager=True,
-         steps=[view_over_checkout, away_and_back, view_above_checkout("metrics .*"), view_over_checkout,
-                close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
+         steps=[view_over_checkout, away_and_back, view_above_checkout("metrics .*"), drag_title_bar,
+                view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
 ]
 
 ROWS = [
