@@ -81,7 +81,6 @@ class Screen:
         x.XSendEvent.argtypes = [vp, ul, ctypes.c_int, ctypes.c_long, ctypes.POINTER(_Event)]
         x.XSetInputFocus.argtypes = [vp, ul, ctypes.c_int, ul]
         x.XGetInputFocus.argtypes = [vp, ulp, ctypes.POINTER(ctypes.c_int)]
-        x.XRaiseWindow.argtypes = [vp, ul]
 
         x.XFree.argtypes = [vp]
         x.XFlush.argtypes = [vp]
@@ -160,8 +159,8 @@ class Screen:
         self.x.XFlush(self.display)
 
     def activate(self, window):
-        """Gives `window` the keyboard: through the window manager when there is one (which also raises it),
-        else directly."""
+        """Gives `window` the keyboard: through the window manager when there is one (which also raises it, and
+        the windows kept above it), else directly."""
         if self.window_manager():
             event = _Event()
             event.client.type = CLIENT_MESSAGE
@@ -173,7 +172,7 @@ class Screen:
             event.client.data[0], event.client.data[1], event.client.data[2] = 2, 0, 0
             self.x.XSendEvent(self.display, self.root, 0, SUBSTRUCTURE_REDIRECT_AND_NOTIFY, ctypes.byref(event))
         else:
-            self.x.XRaiseWindow(self.display, window)
+            # Nothing is raised: without a window manager Chromium's window stays above, mapped last.
             self.x.XSetInputFocus(self.display, window, REVERT_TO_PARENT, 0)
         self.x.XSync(self.display, 0)
 
