@@ -7,9 +7,12 @@
 //   probe close            send WM_CLOSE
 //   probe syscommand       send WM_SYSCOMMAND SC_CLOSE, the system menu's Close
 //   probe quit             post WM_QUIT to the window's thread
+//   probe accessible       the window and its controls as a screen reader reads them (name, role), as JSON
 
 #include <psapi.h>
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <cstdio>
 #include <string>
@@ -142,6 +145,44 @@ int describe(HWND window) {
     return 0;
 }
 
+// What the accessibility API says of a window's client object: its name and role, as a screen reader asks.
+std::string accessible(HWND window) {
+    IAccessible* object = nullptr;
+    // Written out: mingw-w64's liboleacc exports a code stub named IID_IAccessible that shadows libuuid's
+    // IID.
+    const IID accessibleId{0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    HRESULT result = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), accessibleId,
+                                                reinterpret_cast<void**>(&object));
+    if (FAILED(result) || object == nullptr) {
+        std::fprintf(stderr, "AccessibleObjectFromWindow: 0x%08lx\n", static_cast<unsigned long>(result));
+        return "null";
+    }
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    object->get_accName(self, &name);
+    VARIANT role;
+    VariantInit(&role);
+    object->get_accRole(self, &role);
+    std::string out = "{\"name\":" + (name ? quoted(utf8(name)) : std::string("null")) +
+                      ",\"role\":" + (role.vt == VT_I4 ? number(role.lVal) : std::string("null")) + "}";
+    SysFreeString(name);
+    object->Release();
+    return out;
+}
+
+int describeAccessible(HWND window) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    HWND closeButton = GetDlgItem(window, 1);
+    HWND label = FindWindowExW(window, nullptr, L"STATIC", nullptr);
+    std::printf("{\"window\":%s,\"close\":%s,\"label\":%s}\n", accessible(window).c_str(),
+                closeButton ? accessible(closeButton).c_str() : "null",
+                label ? accessible(label).c_str() : "null");
+    return 0;
+}
+
 int metrics() {
     RECT frame{0, 0, 0, 0};
     AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_TOPMOST);
@@ -183,6 +224,8 @@ int wmain(int argc, wchar_t** argv) {
     DWORD_PTR ignored = 0;
     if (command == L"describe")
         return describe(window);
+    if (command == L"accessible")
+        return describeAccessible(window);
     if (command == L"close") {
         SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &ignored);
         return 0;
