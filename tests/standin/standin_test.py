@@ -19,6 +19,8 @@ WINE, HOST, DLL = sys.argv[1:4]
 LOAD = ["--step", "navigate:https://shop.test/a"]
 REDIRECT = "web https://a.test/* redirect https://b.test/landing\n"
 DATA_PREFIX = "data:text/html;charset=utf-8;base64,"
+FOCUS_PAGE = ("field https://shop.test/a https://shop.test/sent?q=\n"
+              "link https://shop.test/a https://shop.test/terms Terms\n")
 
 ROWS = [
     {"name": "a page loads; every callback comes after the call that caused it",
@@ -142,6 +144,32 @@ ROWS = [
               "starting uri=https://shop.test/c user=0 redirected=0 source=https://shop.test/b",
               "completed success=1 status=0 source=https://shop.test/c"],
      "traced": ["event Click uri=https://shop.test/b", "event ScriptNavigation uri=https://shop.test/c"]},
+    # The keyboard focus: a page of a field and a link; Tab on the link leaves the page.
+    {"name": "Tab past the page's last element asks the host, which takes the focus; PROGRAMMATIC gives it back",
+     "scenario": FOCUS_PAGE,
+     "args": LOAD + ["--tab-out", "handled", "--host-button", "--until", "focus given back"],
+     "said": ["registered MoveFocusRequested hr=0x00000000 others=1",
+              "focus before Tab Button:Terms",
+              "move focus requested reason=1 focus=Button:Terms sender=controller",
+              "focus after Tab Button:Host button",
+              "focus given back Button:Terms"],
+     "traced": ["call Controller.add_MoveFocusRequested handler=set",
+                "call Controller.MoveFocus reason=2",
+                "event MoveFocusRequested reason=1",
+                "call MoveFocusRequestedArgs.put_Handled value=1",
+                "call Controller.MoveFocus reason=0"],
+     "never": ["event MoveFocusDefault*"]},
+    {"name": "unhandled, the focus goes to the app's own tab stop",
+     "scenario": FOCUS_PAGE,
+     "args": LOAD + ["--tab-out", "unhandled", "--host-button", "--until", "focus given back"],
+     "said": ["move focus requested reason=1 focus=Button:Terms sender=controller",
+              "focus after Tab Button:Host button"],
+     "traced": ["event MoveFocusRequested reason=1", "event MoveFocusDefault to=Button:Host button"]},
+    {"name": "unhandled, with no other tab stop in the app, the focus cycles within the page",
+     "scenario": FOCUS_PAGE,
+     "args": LOAD + ["--tab-out", "unhandled", "--until", "focus given back"],
+     "said": ["focus after Tab Edit:", "focus given back Edit:"],
+     "traced": ["event MoveFocusRequested reason=1", "event MoveFocusDefault to=page"]},
     {"name": "an unhandled pop-up opens a window",
      "scenario": "on https://shop.test/* after 10 popup https://pop.test/p\n",
      "args": LOAD + ["--until", "newwindow"],
