@@ -157,7 +157,12 @@ def main(rows):
     for process in left:
         print("FAIL still running after the suite: " + process)
     failed += bool(left)
-    print(f"{ran - failed} passed, {failed} failed")
+    passed = ran - failed
+    # A filter that picks nothing has tested nothing.
+    if ran == 0:
+        print(f"FAIL no row's name matches QUILLMOOR_ROWS={os.environ.get('QUILLMOOR_ROWS', '')!r}")
+        failed += 1
+    print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 
 

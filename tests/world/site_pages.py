@@ -145,7 +145,8 @@ PAGES = {
         ("frame-top-script", "<iframe style='height:50vh' src='https://acs.bank.example/escape/top-script'></iframe>"),
         ("frame-top-link", "<iframe style='height:50vh' src='https://acs.bank.example/escape/top-link'></iframe>"),
         ("javascript", link(f"javascript:location='{EVIL}'", "A javascript: link")),
-        ("data", link("data:text/html,<title>data</title>", "A data: link")),
+        # Shown, the data: document would ask the foreign host for its image: the access log would tell.
+        ("data", link(f"data:text/html,<title>data</title><img src='{EVIL}'>", "A data: link")),
         ("file", link("file:///etc/hostname", "A file: link")),
         ("redirect-302", link("/escape/to-evil-302", "A link that the server redirects")),
         ("redirect-307", "<form method='post' action='/escape/to-evil-307'><button class='half'>Send</button>"
