@@ -1,5 +1,5 @@
 #pragma once
-// The four events the browser view reports to the checkout, registered once the controller exists. Each is
+// The events the browser view reports to the checkout, registered once the controller exists. Each is
 // the Invoke of a handler object that owns nothing; each acts on the checkout's own web view, never on its
 // sender, and returns S_OK whenever it returns (the terminal outcomes end the process inside it).
 
@@ -10,3 +10,4 @@ HRESULT onNavigationCompleted(ICoreWebView2* sender, ICoreWebView2NavigationComp
 HRESULT onNewWindowRequested(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args);
 HRESULT onAcceleratorKeyPressed(ICoreWebView2Controller* sender,
                                 ICoreWebView2AcceleratorKeyPressedEventArgs* args);
+HRESULT onProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args);

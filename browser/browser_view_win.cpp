@@ -59,6 +59,8 @@ using NewWindowRequestedHandler =
 using NavigationCompletedHandler =
     ForwardingHandler<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
                       ICoreWebView2NavigationCompletedEventArgs*, onNavigationCompleted>;
+using ProcessFailedHandler = ForwardingHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                                               ICoreWebView2ProcessFailedEventArgs*, onProcessFailed>;
 
 HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode,
                              ICoreWebView2Environment* environment) {
@@ -140,6 +142,8 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
     registerHandler<NavigationStartingHandler>(webView, &ICoreWebView2::add_NavigationStarting);
     registerHandler<NewWindowRequestedHandler>(webView, &ICoreWebView2::add_NewWindowRequested);
     registerHandler<NavigationCompletedHandler>(webView, &ICoreWebView2::add_NavigationCompleted);
+    // Before the loading page too: its renderer can die as well as the checkout's.
+    registerHandler<ProcessFailedHandler>(webView, &ICoreWebView2::add_ProcessFailed);
 
     checkoutState.startAddress = startAddress;
     std::wstring loadingPage(loadingPageHtml());

@@ -1,5 +1,5 @@
 // A tiny program that drives the stand-in runtime the way the checkout does: it loads the DLL by path, asks
-// for an environment, creates a controller on its own window, registers the four handlers, and navigates.
+// for an environment, creates a controller on its own window, registers the five handlers, and navigates.
 // Every callback is written to standard output, one line each, for tests/standin/standin_test.py to check.
 //
 //   standin_host <dll> [--internal] [--cancel <prefix>]... [--handle-popups] [--keep]
@@ -133,6 +133,7 @@ HOST_HANDLER(ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
              ICoreWebView2NewWindowRequestedEventArgs*)
 HOST_HANDLER(ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
              ICoreWebView2AcceleratorKeyPressedEventArgs*)
+HOST_HANDLER(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)
 
 // Registers a handler and drops the local reference, as the checkout does; the count left is the stand-in's.
 template <class Impl, class Register>
@@ -230,6 +231,15 @@ HRESULT onKey(ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPresse
     return S_OK;
 }
 
+HRESULT onProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+    // A kind no runtime uses, so a read that fails without saying so would show.
+    auto kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(-1);
+    HRESULT result = args->get_ProcessFailedKind(&kind);
+    say("processfailed kind=" + std::to_string(kind) + " hr=" + hex(result) +
+        " sender=" + (sender == webView->Get() ? "webview" : "other"));
+    return S_OK;
+}
+
 HRESULT onControllerCreated(HRESULT result, ICoreWebView2Controller* created) {
     say("controller hr=" + hex(result) + " controller=" + (created ? "set" : "null"));
     if (FAILED(result) || !created) {
@@ -257,6 +267,9 @@ HRESULT onControllerCreated(HRESULT result, ICoreWebView2Controller* created) {
     registerHandler<ICoreWebView2NavigationCompletedEventHandlerImpl>(
         "NavigationCompleted", onCompleted,
         [](auto* h, auto* t) { return (*webView)->add_NavigationCompleted(h, t); });
+    registerHandler<ICoreWebView2ProcessFailedEventHandlerImpl>(
+        "ProcessFailed", onProcessFailed,
+        [](auto* h, auto* t) { return (*webView)->add_ProcessFailed(h, t); });
     say("source=" + source());
     runNextStep();
     return S_OK;
