@@ -173,7 +173,8 @@ ROWS = [
      "args": LOAD + ["--until", "processfailed"],
      "said": ["completed success=1 status=0 source=https://shop.test/a",
               "processfailed kind=-1 hr=0x80004005 sender=webview"],
-     "traced": ["event ProcessFailed kind=(unreadable)", "call ProcessFailedArgs.get_ProcessFailedKind result=(failed)"]},
+     "traced": ["event ProcessFailed kind=(unreadable)",
+                "call ProcessFailedArgs.get_ProcessFailedKind result=(failed)"]},
     {"name": "a page whose server never answers is aborted by the page's next navigation",
      "scenario": "web https://slow.test/* pending\non https://shop.test/a after 0 script https://slow.test/x\n"
                  "on https://shop.test/a after 300 script https://shop.test/b\n",

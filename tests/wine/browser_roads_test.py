@@ -234,7 +234,8 @@ ROWS = [
 FAILED = [b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"]
 ENDING_KINDS = {"browser-process-exited", "render-process-exited"}
 ROWS += [
-    dict(name=f"process failed, {kind}: " + ("ends as a failed load" if kind in ENDING_KINDS else "the checkout goes on"),
+    dict(name=f"process failed, {kind}: "
+         + ("ends as a failed load" if kind in ENDING_KINDS else "the checkout goes on"),
          inline=f"web {START} load\non {START} after 0 process-failed {kind}\n{COMPLETE_LATER}",
          lines=[b"READY", b"LOADED", *FAILED] if kind in ENDING_KINDS else PAID,
          code=11 if kind in ENDING_KINDS else 10,
