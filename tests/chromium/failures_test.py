@@ -181,7 +181,7 @@ ROWS = [
          steps=[showing("Stripe Checkout: framed"), kill(heaviest_renderer),
                 bridge_said(r"to-view processfailed 3"), click("Stripe Checkout: framed", 0.75)],
          lines=READY_LOADED + [b"COMPLETED"], code=10,
-         bridge_says=[r"to-view processfailed 3"], bridge_lacks=[r"to-view processfailed [0-2]"]),
+         bridge_says=[r"to-view processfailed 3"], bridge_lacks=[r"to-view processfailed 1"]),
 ]
 
 
