@@ -21,6 +21,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp_pipe import CdpPipe  # noqa: E402
+from process_watch import ProcessWatch  # noqa: E402
 from web_error import OPERATION_CANCELED, web_error_status  # noqa: E402
 import wire  # noqa: E402
 
@@ -164,6 +165,7 @@ class Bridge:
         self.start_deadline = None
         self.frame_sessions = set()  # the view's cross-origin frames, each in a session of its own
         self.size = None
+        self.watch = ProcessWatch(self)  # the view's processes failing
 
     # ---- the DLL's side ----
 
@@ -382,6 +384,7 @@ class Bridge:
         # session.
         self.command("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True})
         self.command("Page.getFrameTree", reply=self.got_frames)
+        self.watch.start()
 
     def watch_keys(self, session):
         self.cdp.send("Runtime.enable", session=session)
@@ -424,6 +427,7 @@ class Bridge:
     def on_cdp_event(self, event):
         method = event.get("method")
         params = event.get("params", {})
+        self.watch.on_event(event)
         if method == "Target.targetCreated":
             self.found_target(params["targetInfo"])
             self.window_created(params["targetInfo"])
