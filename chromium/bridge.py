@@ -22,6 +22,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp_pipe import CdpPipe  # noqa: E402
 from process_watch import ProcessWatch  # noqa: E402
+from profiles import profile_folder  # noqa: E402
 from web_error import OPERATION_CANCELED, web_error_status  # noqa: E402
 import wire  # noqa: E402
 
@@ -187,7 +188,7 @@ class Bridge:
 
     def view_environment(self, user_data_folder=""):
         try:
-            self.start_chromium()
+            self.start_chromium(profile_folder(user_data_folder, os.environ))
         except (OSError, RuntimeError) as error:
             self.trace(f"chromium did not start: {error}")
             self.tell_view("environment", "fail")
@@ -333,8 +334,10 @@ class Bridge:
     def command(self, method, params=None, reply=None):
         self.cdp.send(method, params, session=self.session, reply=reply)
 
-    def start_chromium(self):
-        profile = os.path.join(self.folder, "profile")
+    def start_chromium(self, profile=None):
+        # Without a user data folder the run keeps a profile of its own.
+        profile = profile or os.path.join(self.folder, "profile")
+        self.trace(f"profile {profile}")
         os.makedirs(profile, exist_ok=True)
         to_browser_r, to_browser_w = os.pipe()
         from_browser_r, from_browser_w = os.pipe()

@@ -130,6 +130,15 @@ PAGES = {
         script("const show = () => { document.title = `metrics ${innerWidth}x${innerHeight} "
                "scale ${devicePixelRatio}`; }; show(); addEventListener('resize', show);")),
 
+    # A returning customer: one page remembers the visit in a cookie; the other tells a first visit from a
+    # return by it, and on a return asks for a marker the access log shows.
+    ("checkout.stripe.com", "/c/pay/remember"): page("Remember me", script(
+        "document.cookie = 'quillmoor_seen=1; max-age=86400; secure; samesite=lax'; "
+        "document.title = 'Remembered';")),
+    ("checkout.stripe.com", "/c/pay/returning"): page("Returning", script(
+        "if (document.cookie.includes('quillmoor_seen=1')) { document.title = 'Welcome back'; "
+        "fetch('/c/pay/returning/seen'); } else { document.title = 'First visit'; }")),
+
     # Pages that try to send the view off the allowed hosts, each by one means: the top half is what a
     # person would click, the bottom half a way to the store's thanks page.
     **{("checkout.stripe.com", "/escape/" + name): page("Escape " + name, body + link(DONE, "Done"))
