@@ -82,4 +82,14 @@ class MoveFocusRequestedArgs final
     bool isHandled = false;
 };
 
+class ProcessFailedArgs final : public ComObject<ProcessFailedArgs, ICoreWebView2ProcessFailedEventArgs> {
+  public:
+    explicit ProcessFailedArgs(int32_t kind) : kind(kind) {}
+    HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) noexcept override;
+
+  private:
+    int32_t kind;
+};
+
 } // namespace chromium

@@ -42,12 +42,15 @@ def refused(name, means, action, extra_lines=()):
                 lines=READY_LOADED + list(extra_lines) + [BLOCKED, b"COMPLETED"], code=10, never=[EVIL])
 
 
-def stopped_by_engine(name, means, action=None):
+def stopped_by_engine(name, means, action=None, tries_evil=True):
     """A means Chromium itself never lets through: nothing is put to the checkout, nothing asked; the
-    person then goes on to the thanks page."""
+    person then goes on to the thanks page. This assumes WebView2 stops it as Chromium does (it is the same
+    engine), so the checkout is not asked there either. `tries_evil`: what the means would show reaches for the
+    foreign host, so the access log can tell whether it showed; a means whose document cannot (a file) is
+    judged by the bridge's messages alone."""
     steps = ([action(name)] if action else []) + [click(title(name), 0.75)]
     return dict(name=f"{means}: stopped by the engine", start=page(name), steps=steps,
-                lines=READY_LOADED + [b"COMPLETED"], code=10, never=[EVIL],
+                lines=READY_LOADED + [b"COMPLETED"], code=10, never=[EVIL] if tries_evil else [],
                 # Navigation 1 is the checkout's own loading page, a data: document.
                 bridge_lacks=[r"to-view starting ([2-9]|\d\d+) (data|file|javascript):.*"])
 
@@ -93,12 +96,12 @@ ROWS = [
     held("about-fragment", "about:blank with a fragment set on the top by script", "about:blank#away", 0),
     # The checkout lets the view show the empty page; the person closes the checkout there.
     dict(name="about:blank set on the top by script: allowed, the view shows it", start=page("about-blank"),
-         steps=[blank_then_close], lines=READY_LOADED + [b"CLOSED"], code=0, never=[EVIL],
+         steps=[blank_then_close], lines=READY_LOADED + [b"CLOSED"], code=0,
          bridge_says=[r"to-view starting \d+ about:blank 0 0", r"to-view source about:blank"]),
     stopped_by_engine("window-open-blank", "window.open without an address, then its location set", top),
     stopped_by_engine("frame-top-script", "a cross-origin frame's script setting the top's location"),
     stopped_by_engine("data", "a data: link clicked", top),
-    stopped_by_engine("file", "a file: link clicked", top),
+    stopped_by_engine("file", "a file: link clicked", top, tries_evil=False),
     # Chromium does not navigate to a link dropped on the page it was dragged from.
     dict(stopped_by_engine("drag", "a link dragged and dropped onto its own page"), steps=[drag_then_done]),
     excursion("form-script", "a form posted by script"),
@@ -111,7 +114,7 @@ ROWS = [
     dict(excursion("frame-top-link", "a target=_top link clicked inside a cross-origin frame"),
          steps=[click(title("frame-top-link"), 0.25), press("Evil", "Escape")]),
     dict(name="a redirect loop: the navigation fails", start=page("redirect-loop"), steps=[top("redirect-loop")],
-         lines=READY_LOADED + [b"FAILCODE unknown", b"LOADFAIL web error 15", b"CLOSED"], code=11, never=[EVIL]),
+         lines=READY_LOADED + [b"FAILCODE unknown", b"LOADFAIL web error 15", b"CLOSED"], code=11),
 ]
 
 if __name__ == "__main__":

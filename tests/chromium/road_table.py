@@ -128,18 +128,28 @@ def close_button(world, offset):
     return []
 
 
-def run_row(checkout, work, world, index, row):
+def run_row(checkout, work, world, index, row, folder=None, profiles=None):
+    """A row's `before` is a run of its own (start, steps, lines, code) made first with the same browser
+    profile, as the customer's earlier visit."""
     manager = rig.WindowManager() if row.get("window_manager") else None
     try:
-        return run_road(checkout, work, world, index, row)
+        return run_road(checkout, work, world, index, row, folder, profiles)
     finally:
         if manager:
             manager.stop()
 
 
-def run_road(checkout, work, world, index, row):
+def run_road(checkout, work, world, index, row, folder, profiles):
+    folder = folder or os.path.join(work, f"row{index}")
+    # Each row's browser profiles start empty, unless a row shares them with its earlier run.
+    own_profiles = profiles is None
+    profiles = profiles or os.path.join(folder, "profiles")
+    if "before" in row:
+        earlier = dict(row["before"], name=row["name"] + " (the earlier run)")
+        said = run_row(checkout, work, world, index, earlier, os.path.join(folder, "before"), profiles)
+        if said:
+            return ["the earlier run: " + line for line in said]
     offset = world.log_size()
-    folder = os.path.join(work, f"row{index}")
     complaints = []
     # A row's steps run once LOADED arrives; its `on` steps once their own line does.
     triggers = {b"LOADED": row.get("steps", []), **row.get("on", {})}
@@ -157,7 +167,8 @@ def run_road(checkout, work, world, index, row):
     args = [a for arg in world.chromium_args for a in ("--chromium-arg", arg)] + row.get("args", [])
     # The entry point stands where the rig puts Wine: run as `env <entry point> <arguments>`.
     run = rig.run_checkout("env", checkout, args=args, stdin=(row["start"] + "\n").encode(),
-                           env={"QUILLMOOR_CHROMIUM_WORK": folder, **row.get("env", {})}, timeout=ROW_LIMIT_S, on_line=on_line)
+                           env={"QUILLMOOR_CHROMIUM_WORK": folder, "QUILLMOOR_CHROMIUM_PROFILES": profiles,
+                                **row.get("env", {})}, timeout=ROW_LIMIT_S, on_line=on_line)
     if run.timed_out:
         complaints.append("timed out")
     if run.lines != row["lines"]:
@@ -196,7 +207,9 @@ def run_road(checkout, work, world, index, row):
         complaints.append("world: " + " | ".join(asked))
         complaints.append("bridge: " + " | ".join(line[:160] for line in trace[-25:]))
     else:
-        # A passing row's browser profile says nothing, and takes megabytes.
+        # A passing row's browser profiles say nothing, and take megabytes.
+        if own_profiles:
+            shutil.rmtree(profiles, ignore_errors=True)
         shutil.rmtree(os.path.join(folder, "bridge", "profile"), ignore_errors=True)
     return complaints
 
@@ -231,7 +244,12 @@ def main(rows):
     for process in left:
         print("FAIL still running after the suite: " + process)
     failed += bool(left)
-    print(f"{ran - failed} passed, {failed} failed")
+    passed = ran - failed
+    # A filter that picks nothing has tested nothing.
+    if ran == 0:
+        print(f"FAIL no row's name matches QUILLMOOR_ROWS={os.environ.get('QUILLMOOR_ROWS', '')!r}")
+        failed += 1
+    print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 
 

@@ -1,22 +1,29 @@
 // Another program's view of the checkout window: finds it by its class in the same Wine prefix and reports
-// what the system says of it, or sends it the messages another program could send.
+// what the system says of it, or sends it the messages another program could send. A title after the command
+// picks the window of that title, for suites whose checkouts may meet another suite's in the prefix.
 //
 //   probe wait             until the window exists and is visible (exit 1 after 30 s)
 //   probe describe         the window, its class and its controls as one line of JSON
 //   probe metrics          what the window's size and place depend on, as this process sees it
 //   probe close            send WM_CLOSE
+//   probe click            click the Close button (BM_CLICK), as a person's click ends up
 //   probe syscommand       send WM_SYSCOMMAND SC_CLOSE, the system menu's Close
 //   probe quit             post WM_QUIT to the window's thread
+//   probe accessible       the window and its controls as a screen reader reads them (name, role), as JSON
 
 #include <psapi.h>
 #include <windows.h>
+
+#include <oleacc.h>
 
 #include <cstdio>
 #include <string>
 
 namespace {
 
-HWND findCheckout() { return FindWindowW(L"QuillmoorCheckout", nullptr); }
+const wchar_t* wantedTitle = nullptr;
+
+HWND findCheckout() { return FindWindowW(L"QuillmoorCheckout", wantedTitle); }
 
 std::string utf8(const wchar_t* text) {
     int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -142,6 +149,44 @@ int describe(HWND window) {
     return 0;
 }
 
+// What the accessibility API says of a window's client object: its name and role, as a screen reader asks.
+std::string accessible(HWND window) {
+    IAccessible* object = nullptr;
+    // Written out: mingw-w64's liboleacc exports a code stub named IID_IAccessible that shadows libuuid's
+    // IID.
+    const IID accessibleId{0x618736e0, 0x3c3d, 0x11cf, {0x81, 0x0c, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+    HRESULT result = AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), accessibleId,
+                                                reinterpret_cast<void**>(&object));
+    if (FAILED(result) || object == nullptr) {
+        std::fprintf(stderr, "AccessibleObjectFromWindow: 0x%08lx\n", static_cast<unsigned long>(result));
+        return "null";
+    }
+    VARIANT self;
+    VariantInit(&self);
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    object->get_accName(self, &name);
+    VARIANT role;
+    VariantInit(&role);
+    object->get_accRole(self, &role);
+    std::string out = "{\"name\":" + (name ? quoted(utf8(name)) : std::string("null")) +
+                      ",\"role\":" + (role.vt == VT_I4 ? number(role.lVal) : std::string("null")) + "}";
+    SysFreeString(name);
+    object->Release();
+    return out;
+}
+
+int describeAccessible(HWND window) {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    HWND closeButton = GetDlgItem(window, 1);
+    HWND label = FindWindowExW(window, nullptr, L"STATIC", nullptr);
+    std::printf("{\"window\":%s,\"close\":%s,\"label\":%s}\n", accessible(window).c_str(),
+                closeButton ? accessible(closeButton).c_str() : "null",
+                label ? accessible(label).c_str() : "null");
+    return 0;
+}
+
 int metrics() {
     RECT frame{0, 0, 0, 0};
     AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_TOPMOST);
@@ -164,6 +209,8 @@ int wmain(int argc, wchar_t** argv) {
     // The same DPI view as the checkout, which declares itself system-aware.
     SetProcessDPIAware();
     std::wstring command = argc > 1 ? argv[1] : L"";
+    if (argc > 2)
+        wantedTitle = argv[2];
     if (command == L"metrics")
         return metrics();
 
@@ -183,8 +230,17 @@ int wmain(int argc, wchar_t** argv) {
     DWORD_PTR ignored = 0;
     if (command == L"describe")
         return describe(window);
+    if (command == L"accessible")
+        return describeAccessible(window);
     if (command == L"close") {
         SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        return 0;
+    }
+    if (command == L"click") {
+        HWND button = GetDlgItem(window, 1);
+        if (button == nullptr)
+            return 3;
+        SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &ignored);
         return 0;
     }
     if (command == L"syscommand") {

@@ -1,14 +1,19 @@
 // A tiny program that drives the stand-in runtime the way the checkout does: it loads the DLL by path, asks
-// for an environment, creates a controller on its own window, registers the four handlers, and navigates.
+// for an environment, creates a controller on its own window, registers the five handlers, and navigates.
 // Every callback is written to standard output, one line each, for tests/standin/standin_test.py to check.
 //
 //   standin_host <dll> [--internal] [--cancel <prefix>]... [--handle-popups] [--keep]
 //                [--step navigate:<address> | string:<document>]... [--press-button] [--post-keys]
 //                [--interrupt <prefix> <address>] [--profile <user data folder>]
+//                [--tab-out handled | unhandled] [--host-button]
 //                --until <line prefix> [--count <n>]
 //
 // The first step runs once the controller is set up, each further one when a navigation completes.
 // --interrupt navigates to <address> from inside the NavigationStarting of the first address with <prefix>.
+// --tab-out, once a page has loaded, puts the focus on the page's last element and presses Tab there: the
+// page lets the focus go, and the host handles MoveFocusRequested (giving the focus to its own button) or
+// leaves it to the stand-in's default; then it asks for the focus back (PROGRAMMATIC). --host-button gives
+// the host window a tab-stop button of its own.
 
 #include <windows.h>
 
@@ -32,6 +37,8 @@ struct Options {
     bool keep = false;
     bool pressButton = false;
     bool postKeys = false;
+    std::wstring tabOut;
+    bool hostButton = false;
     std::vector<std::wstring> cancelPrefixes;
     std::wstring interruptPrefix, interruptAddress;
     std::vector<std::wstring> steps;
@@ -43,6 +50,9 @@ Options options;
 int untilSeen = 0;
 size_t nextStep = 0;
 HWND hostWindow = nullptr;
+HWND hostButton = nullptr;
+bool tabbedOut = false;
+constexpr UINT focusSettled = WM_APP + 1;
 // Held on the heap and dropped only when asked, so --keep leaves them for the end-of-process report.
 auto* controller = new ComPtr<ICoreWebView2Controller>;
 auto* webView = new ComPtr<ICoreWebView2>;
@@ -133,6 +143,9 @@ HOST_HANDLER(ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
              ICoreWebView2NewWindowRequestedEventArgs*)
 HOST_HANDLER(ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
              ICoreWebView2AcceleratorKeyPressedEventArgs*)
+HOST_HANDLER(ICoreWebView2MoveFocusRequestedEventHandler, ICoreWebView2Controller*,
+             ICoreWebView2MoveFocusRequestedEventArgs*)
+HOST_HANDLER(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)
 
 // Registers a handler and drops the local reference, as the checkout does; the count left is the stand-in's.
 template <class Impl, class Register>
@@ -183,6 +196,45 @@ HRESULT onStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* arg
     return S_OK;
 }
 
+// The window with the focus, as "<class>:<text>".
+std::string focusText() {
+    HWND focus = GetFocus();
+    if (!focus)
+        return "(none)";
+    wchar_t className[64] = {};
+    wchar_t text[128] = {};
+    GetClassNameW(focus, className, 64);
+    GetWindowTextW(focus, text, 128);
+    return narrow(className) + ":" + narrow(text);
+}
+
+HRESULT onMoveFocusRequested(ICoreWebView2Controller* sender,
+                             ICoreWebView2MoveFocusRequestedEventArgs* args) {
+    COREWEBVIEW2_MOVE_FOCUS_REASON reason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
+    args->get_Reason(&reason);
+    say("move focus requested reason=" + std::to_string(reason) + " focus=" + focusText() +
+        " sender=" + (sender == controller->Get() ? "controller" : "other"));
+    if (options.tabOut == L"handled") {
+        SetFocus(hostButton ? hostButton : hostWindow);
+        args->put_Handled(TRUE);
+    }
+    // Looked at once the stand-in has finished with the event, its default included.
+    PostMessageW(hostWindow, focusSettled, 0, 0);
+    return S_OK;
+}
+
+void tabOutOfPage() {
+    (*controller)->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS);
+    say("focus before Tab " + focusText());
+    PostMessageW(GetFocus(), WM_KEYDOWN, VK_TAB, 1);
+}
+
+void onFocusSettled() {
+    say("focus after Tab " + focusText());
+    (*controller)->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+    say("focus given back " + focusText());
+}
+
 HRESULT onCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
     BOOL success = TRUE;
     COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
@@ -196,6 +248,10 @@ HRESULT onCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* a
             SendMessageW(button, BM_CLICK, 0, 0);
             say("button pressed");
         }
+    }
+    if (success && !options.tabOut.empty() && !tabbedOut) {
+        tabbedOut = true;
+        tabOutOfPage();
     }
     if (success && options.postKeys) {
         // A typing key is no accelerator; Escape is. Both go through the message loop, as a person's keys do.
@@ -230,6 +286,15 @@ HRESULT onKey(ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPresse
     return S_OK;
 }
 
+HRESULT onProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+    // A kind no runtime uses, so a read that fails without saying so would show.
+    auto kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(-1);
+    HRESULT result = args->get_ProcessFailedKind(&kind);
+    say("processfailed kind=" + std::to_string(kind) + " hr=" + hex(result) +
+        " sender=" + (sender == webView->Get() ? "webview" : "other"));
+    return S_OK;
+}
+
 HRESULT onControllerCreated(HRESULT result, ICoreWebView2Controller* created) {
     say("controller hr=" + hex(result) + " controller=" + (created ? "set" : "null"));
     if (FAILED(result) || !created) {
@@ -257,6 +322,13 @@ HRESULT onControllerCreated(HRESULT result, ICoreWebView2Controller* created) {
     registerHandler<ICoreWebView2NavigationCompletedEventHandlerImpl>(
         "NavigationCompleted", onCompleted,
         [](auto* h, auto* t) { return (*webView)->add_NavigationCompleted(h, t); });
+    if (!options.tabOut.empty())
+        registerHandler<ICoreWebView2MoveFocusRequestedEventHandlerImpl>(
+            "MoveFocusRequested", onMoveFocusRequested,
+            [](auto* h, auto* t) { return (*controller)->add_MoveFocusRequested(h, t); });
+    registerHandler<ICoreWebView2ProcessFailedEventHandlerImpl>(
+        "ProcessFailed", onProcessFailed,
+        [](auto* h, auto* t) { return (*webView)->add_ProcessFailed(h, t); });
     say("source=" + source());
     runNextStep();
     return S_OK;
@@ -295,6 +367,10 @@ bool parseArguments(int argc, wchar_t** argv) {
             options.pressButton = true;
         else if (name == L"--post-keys")
             options.postKeys = true;
+        else if (name == L"--tab-out" && hasValue)
+            options.tabOut = argv[++i];
+        else if (name == L"--host-button")
+            options.hostButton = true;
         else if (name == L"--cancel" && hasValue)
             options.cancelPrefixes.push_back(argv[++i]);
         else if (name == L"--interrupt" && i + 2 < argc) {
@@ -319,6 +395,10 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         say("host gave up waiting");
         ExitProcess(3);
     }
+    if (message == focusSettled) {
+        onFocusSettled();
+        return 0;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
@@ -338,6 +418,9 @@ int wmain(int argc, wchar_t** argv) {
     hostWindow =
         CreateWindowExW(0, L"StandinTestHost", L"Stand-in test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
                         500, 400, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (options.hostButton)
+        hostButton = CreateWindowExW(0, L"BUTTON", L"Host button", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 410,
+                                     10, 80, 24, hostWindow, nullptr, windowClass.hInstance, nullptr);
     // A broken stand-in must not hang the suite: the host ends itself if the awaited line never comes.
     SetTimer(hostWindow, 1, 20000, nullptr);
 

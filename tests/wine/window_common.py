@@ -3,8 +3,10 @@ background as a parent application would start it, and the probe that looks at i
 
 import json
 import os
+import re
 import subprocess
 import threading
+import time
 
 from checkout_rig import WineSession, run_checkout
 
@@ -67,6 +69,43 @@ class Rig:
 
     def wait_for_window(self):
         return self.probe("wait").exit_code == 0
+
+
+class WindowManager:
+    """Openbox on the rig's display: activation, the foreground and stacking are a window manager's job, and the
+    rows that depend on them need a real one. Stopped with the rig."""
+
+    def __init__(self, display):
+        self.env = dict(os.environ, DISPLAY=display)
+        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        for _ in range(100):
+            supporting = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                        capture_output=True, timeout=30).stdout
+            if b"window id" in supporting:
+                return
+            time.sleep(0.1)
+        self.stop()
+        raise RuntimeError("openbox did not start")
+
+    def activate(self, title):
+        """Asks the window manager to bring the window of that title to the front, as the taskbar does; true
+        once it is the active window."""
+        found = xdotool("search", "--name", f"^{re.escape(title)}$").stdout.split()
+        if not found:
+            return False
+        xdotool("windowactivate", "--sync", found[0].decode())
+        active = xdotool("getactivewindow").stdout.strip()
+        return active == found[0]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
 
 
 def xdotool(*args):
