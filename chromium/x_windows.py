@@ -15,7 +15,6 @@ PROP_MODE_REPLACE = 0
 CLIENT_MESSAGE = 33
 SUBSTRUCTURE_REDIRECT_AND_NOTIFY = (1 << 19) | (1 << 20)
 REVERT_TO_PARENT = 2
-
 IS_VIEWABLE = 2
 XA_CARDINAL = 6
 XA_WINDOW = 33
@@ -123,12 +122,11 @@ class Screen:
     def window_of(self, pid, limit):
         """The shown top-level window of the process `pid` (a client of the window manager, so a child of its
         frame when there is one), waiting for it."""
-        pid_atom_name = "_NET_WM_PID"
         deadline = time.monotonic() + limit
         while True:
             for top in self.children(self.root):
                 for window in [top, *self.children(top)]:
-                    if self.cardinals(window, pid_atom_name) == [pid] and self.viewable(window):
+                    if self.cardinals(window, "_NET_WM_PID") == [pid] and self.viewable(window):
                         return window
             if time.monotonic() >= deadline:
                 return None
