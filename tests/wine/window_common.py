@@ -6,7 +6,6 @@ import os
 import re
 import subprocess
 import threading
-import time
 
 from checkout_rig import WineSession, run_checkout
 
@@ -72,21 +71,18 @@ class Rig:
 
 
 class WindowManager:
-    """Openbox on the rig's display: activation, the foreground and stacking are a window manager's job, and the
-    rows that depend on them need a real one. Stopped with the rig."""
+    """scripts/window-manager (openbox) on the rig's display: activation, the foreground and stacking are a
+    window manager's job, and the rows that depend on them need a real one. It ends when its standard input
+    closes."""
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "window-manager")
 
     def __init__(self, display):
-        self.env = dict(os.environ, DISPLAY=display)
-        self.process = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            supporting = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                        capture_output=True, timeout=30).stdout
-            if b"window id" in supporting:
-                return
-            time.sleep(0.1)
-        self.stop()
-        raise RuntimeError("openbox did not start")
+        self.process = subprocess.Popen([self.SCRIPT], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        env=dict(os.environ, DISPLAY=display), start_new_session=True)
+        if self.process.stdout.readline().strip() != b"ready":
+            self.stop()
+            raise RuntimeError("the window manager did not start")
 
     def activate(self, title):
         """Asks the window manager to bring the window of that title to the front, as the taskbar does; true
@@ -99,13 +95,12 @@ class WindowManager:
         return active == found[0]
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
 
 def xdotool(*args):
