@@ -21,6 +21,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp_pipe import CdpPipe  # noqa: E402
+from popups import Popups  # noqa: E402
 from web_error import OPERATION_CANCELED, web_error_status  # noqa: E402
 import wire  # noqa: E402
 
@@ -155,11 +156,7 @@ class Bridge:
         self.waiting = {}  # network id -> Fetch.requestPaused event that came before requestWillBeSent
         self.asked = []  # the view's Page.navigate calls whose request Chromium has not named yet, oldest first
         self.view_requests = set()  # network ids of the view's own requests, until they pause
-        self.popup_decisions = []  # the view's answers (handled or not), oldest first, waiting for their window
-        self.popup_windows = []  # pop-up windows whose requests are held, waiting for the view's answer
-        self.last_popup = 0
-        self.popup_requests = {}  # pop-up window -> its paused requests, until the view has decided
-        self.refused_popups = set()  # pop-up windows being closed: whatever they ask for fails
+        self.popups = Popups(self)
         self.zoom = 1.0
         self.start_deadline = None
         self.frame_sessions = set()  # the view's cross-origin frames, each in a session of its own
@@ -232,22 +229,7 @@ class Bridge:
         self.announce(navigation)
 
     def view_popup(self, number, handled):
-        self.popup_decisions.append(handled == "1")
-        self.settle_popups()
-
-    def settle_popups(self):
-        while self.popup_decisions and self.popup_windows:
-            handled, target = self.popup_decisions.pop(0), self.popup_windows.pop(0)
-            held = self.popup_requests.pop(target, [])
-            if handled:
-                # Handled with no window given: WebView2 opens none. Whatever the window asked for fails.
-                self.refused_popups.add(target)
-                for request in held:
-                    self.fail_request(request)
-                self.cdp.send("Target.closeTarget", {"targetId": target})
-            else:
-                for request in held:
-                    self.cdp.send("Fetch.continueRequest", {"requestId": request})
+        self.popups.decided(number, handled == "1")
 
     def fail_request(self, request):
         self.cdp.send("Fetch.failRequest", {"requestId": request, "errorReason": "Aborted"})
@@ -435,6 +417,10 @@ class Bridge:
             if params["targetInfo"].get("type") == "iframe":
                 self.frame_sessions.add(params["sessionId"])
                 self.watch_keys(params["sessionId"])
+                self.watch_frame(params["sessionId"])
+            return
+        if method == "Page.windowOpen" and event.get("sessionId") in self.frame_sessions:
+            self.popups.window_open(params["url"])
             return
         if method == "Runtime.bindingCalled" and event.get("sessionId") in self.frame_sessions:
             self.cdp_Runtime_bindingCalled(params)
@@ -446,18 +432,17 @@ class Bridge:
             handler(params)
 
     def window_created(self, info):
-        """A window other than the view's: a pop-up. Chromium announces it before its first request, which
-        then pauses with the window's own frame id, the target's id."""
+        """A window other than the view's: a pop-up (popups.py)."""
         if not self.target or info.get("type") != "page" or info["targetId"] == self.target:
             return
-        self.trace(f"new window {info['targetId']} opened by {info.get('openerId')}")
-        self.popup_requests[info["targetId"]] = []
-        self.popup_windows.append(info["targetId"])
-        self.settle_popups()
+        self.popups.window_created(info)
+
+    def watch_frame(self, session):
+        # A cross-origin frame's window.open raises Page.windowOpen in the frame's own session.
+        self.cdp.send("Page.enable", session=session)
 
     def cdp_Page_windowOpen(self, params):
-        self.last_popup += 1
-        self.tell_view("newwindow", self.last_popup, params["url"])
+        self.popups.window_open(params["url"])
 
     def cdp_Network_requestWillBeSent(self, params):
         if params.get("type") != "Document" or params.get("frameId") != self.main_frame:
@@ -485,11 +470,7 @@ class Bridge:
 
     def request_paused(self, params):
         frame = params.get("frameId")
-        if frame in self.refused_popups:
-            self.fail_request(params["requestId"])
-            return
-        if frame in self.popup_requests:
-            self.popup_requests[frame].append(params["requestId"])
+        if self.popups.request_paused(params):
             return
         if frame != self.main_frame or params.get("resourceType") != "Document":
             # A frame's own navigation is the page's business, never the view's.

@@ -36,9 +36,9 @@ def click_until(title, fraction, request):
     return step
 
 
-def click(title, fraction):
+def click(title, fraction, button="1", held=()):
     def step(world, offset):
-        rig.click_page(title, fraction)
+        rig.click_page(title, fraction, button, held)
         return []
     return step
 

@@ -209,6 +209,21 @@ ROWS = [
          on={b"BLOCKED evil.example": [press("Stripe Checkout: pop-ups", "Escape")]},
          lines=READY_LOADED + [b"POPUP evil.example", b"BLOCKED evil.example", b"CLOSED"], code=0,
          never=["evil.example"]),
+    # A person opening a link in a new window: WebView2 asks about the window, and the checkout opens the
+    # address in the view.
+    *[dict(name=f"a link to the provider opened in a new window by {means} opens in the view",
+           start="https://checkout.stripe.com/c/pay/help-link",
+           steps=[click("Stripe Checkout: help link", 0.25, button, held)],
+           on={b"POPUP hooks.stripe.com": [click("Stripe help", 0.25)]},
+           lines=READY_LOADED + [b"POPUP hooks.stripe.com", b"COMPLETED"], code=10,
+           asked_once=["hooks.stripe.com GET /help document"])
+      for means, button, held in [("the middle button", "2", ()), ("Ctrl+click", "1", ("ctrl",)),
+                                  ("Shift+click", "1", ("shift",))]],
+    dict(name="a pop-up from the issuer's cross-origin frame opens in the view",
+         start="https://checkout.stripe.com/c/pay/frame-popup", steps=[click("Stripe Checkout: issuer pop-up", 0.25)],
+         on={b"POPUP hooks.stripe.com": [click("Stripe help", 0.25)]},
+         lines=READY_LOADED + [b"POPUP hooks.stripe.com", b"COMPLETED"], code=10,
+         asked_once=["hooks.stripe.com GET /help document"]),
     # Chromium loads a 404 answer as a page; WebView2 reports it as a failure without a network error.
     dict(name="a 404 page ends the checkout", start="https://checkout.stripe.com/c/pay/no-such-session",
          lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"], code=11),

@@ -120,6 +120,19 @@ PAGES = {
         link("https://evil.example/popup", "Foreign pop-up", " target='_blank'")),
     ("hooks.stripe.com", "/help"): page("Stripe help", link("https://quillmoor.com/thanks?order=3", "Finish")),
 
+    # Links and a frame that open new windows by a person's choice (a middle-, Ctrl- or Shift-click) or by
+    # the issuer's script.
+    ("checkout.stripe.com", "/c/pay/help-link"): page(
+        "Stripe Checkout: help link",
+        link("https://hooks.stripe.com/help", "Help") + link("https://quillmoor.com/thanks?order=4", "Done")),
+    ("checkout.stripe.com", "/c/pay/frame-popup"): page(
+        "Stripe Checkout: issuer pop-up",
+        "<iframe style='height:50vh' src='https://acs.bank.example/popup'></iframe>" +
+        link("https://quillmoor.com/thanks?order=4", "Done")),
+    ("acs.bank.example", "/popup"): page(
+        "Bank frame", "<button style='display:block;width:100%;height:100vh' "
+        "onclick=\"window.open('https://hooks.stripe.com/help')\">Help</button>"),
+
     # The view's size in CSS pixels and its scale, in the title, where the window's name shows it; a box of
     # 400 x 200 CSS pixels, 100 from the left and 50 from the top, shows how it is drawn.
     ("checkout.stripe.com", "/c/pay/metrics"): page(
