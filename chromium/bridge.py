@@ -358,6 +358,9 @@ class Bridge:
         # The load event of each document, named by its loader.
         self.command("Page.setLifecycleEventsEnabled", {"enabled": True})
         self.command("Network.enable")
+        # A navigation a service worker answers never pauses in Fetch: the worker is left out, so every
+        # navigation asks the network and is put to the view.
+        self.command("Network.setBypassServiceWorker", {"bypass": True})
         self.watch_keys(self.session)
         self.watch_navigations()
         # A cross-origin frame (the issuer's) runs in a process of its own: its keys are watched in its own

@@ -224,6 +224,11 @@ ROWS = [
          on={b"POPUP hooks.stripe.com": [click("Stripe help", 0.25)]},
          lines=READY_LOADED + [b"POPUP hooks.stripe.com", b"COMPLETED"], code=10,
          asked_once=["hooks.stripe.com GET /help document"]),
+    # The store's service worker answers its thanks page without the network; the checkout must see it all
+    # the same.
+    dict(name="a thanks page the store's service worker serves completes",
+         start="https://quillmoor.com/sw/start", steps=[click("Store with a worker", 0.25)],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, asked=["quillmoor.com GET /sw.js serviceworker"]),
     # Chromium loads a 404 answer as a page; WebView2 reports it as a failure without a network error.
     dict(name="a 404 page ends the checkout", start="https://checkout.stripe.com/c/pay/no-such-session",
          lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"], code=11),

@@ -50,6 +50,25 @@ OWN_PAGE = ("location = window.URL.createObjectURL(new Blob(['<title>Blob</title
 # Once the page has loaded, so that what it does comes after the checkout has seen it load.
 AFTER_LOAD = "addEventListener('load', () => setTimeout(() => { %s }, 50));"
 
+def worker_page(title, href, worker, then="document.title += ' (ready)';"):
+    """A page that registers a service worker and, once the worker is active, says so in its title (or does
+    `then`); its top half is a link the worker answers."""
+    return ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + html.escape(title) + "</title>" + STYLE +
+            "</head><body>" + link(href, "Served by the worker") + link(DONE, "Done") +
+            f"<script>navigator.serviceWorker.register('{worker}').then(() => navigator.serviceWorker.ready)"
+            f".then(() => requestAnimationFrame(() => requestAnimationFrame(() => {{ {then} }})));</script>"
+            "</body></html>")
+
+
+# The worker answers every navigation under its path itself, without the network.
+SW_SCRIPT = ("self.addEventListener('install', () => self.skipWaiting());"
+             "self.addEventListener('activate', e => e.waitUntil(self.clients.claim()));"
+             "self.addEventListener('fetch', e => {"
+             "  if (e.request.mode === 'navigate' && new URL(e.request.url).pathname.startsWith('%s'))"
+             "    e.respondWith(new Response('<title>Served by the worker</title><p>Served by the worker',"
+             "                               {headers: {'Content-Type': 'text/html'}}));"
+             "});")
+
 DEMO_CHECKOUT = page("Demo checkout", """
 <style>
 body{font:16px system-ui,sans-serif;background:#f6f9fc;color:#30313d}
@@ -132,6 +151,19 @@ PAGES = {
     ("acs.bank.example", "/popup"): page(
         "Bank frame", "<button style='display:block;width:100%;height:100vh' "
         "onclick=\"window.open('https://hooks.stripe.com/help')\">Help</button>"),
+
+    # Navigations a service worker answers: the store's, which serves its thanks page itself, and a foreign
+    # host's, registered on an excursion there, which serves its own pages.
+    ("quillmoor.com", "/sw/start"): worker_page("Store with a worker", "/thanks?order=5", "/sw.js"),
+    ("quillmoor.com", "/sw.js"): ("script", SW_SCRIPT % "/thanks"),
+    ("checkout.stripe.com", "/c/pay/sw-foreign"): page(
+        "Stripe Checkout: to a worker", script(AFTER_LOAD % "location = 'https://evil.example/sw/register';")),
+    ("evil.example", "/sw/register"): worker_page(
+        "Evil worker", "/sw/page", "/sw/worker.js", "location = 'https://checkout.stripe.com/c/pay/sw-back';"),
+    ("evil.example", "/sw/worker.js"): ("script", SW_SCRIPT % "/sw/"),
+    ("checkout.stripe.com", "/c/pay/sw-back"): page(
+        "Stripe Checkout: back from the worker",
+        link("https://evil.example/sw/page", "A page the worker serves") + link(DONE, "Done")),
 
     # The view's size in CSS pixels and its scale, in the title, where the window's name shows it; a box of
     # 400 x 200 CSS pixels, 100 from the left and 50 from the top, shows how it is drawn.
@@ -216,6 +248,8 @@ def answer(host, method, target, body):
     if isinstance(found, tuple) and found[0] == "slow":
         time.sleep(found[1])
         found = found[2]
+    elif isinstance(found, tuple) and found[0] == "script":
+        return 200, [("Content-Type", "text/javascript")], found[1].encode()
     elif isinstance(found, tuple) and found[0] == "status":
         return found[1], [("Content-Type", "text/html; charset=utf-8")], found[2].encode()
     elif isinstance(found, tuple):
