@@ -21,6 +21,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp_pipe import CdpPipe  # noqa: E402
+import history  # noqa: E402
 from popups import Popups  # noqa: E402
 from web_error import OPERATION_CANCELED, web_error_status  # noqa: E402
 import wire  # noqa: E402
@@ -30,7 +31,9 @@ CHROMIUM = os.environ.get("QUILLMOOR_CHROMIUM", "chromium")
 # tests run as root, where Chromium refuses its sandbox).
 QUIET = ["--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
          "--disable-component-update", "--disable-sync", "--disable-default-apps", "--password-store=basic",
-         "--disable-features=Translate,MediaRouter,OptimizationHints", "--remote-debugging-pipe",
+         # No back-forward cache: a page restored from it asks Fetch nothing, so a page's own move back
+         # would show it again unasked.
+         "--disable-features=Translate,MediaRouter,OptimizationHints,BackForwardCache", "--remote-debugging-pipe",
          # WebView2 asks its host about every pop-up, with or without a gesture; nothing is blocked first.
          "--disable-popup-blocking",
          # The view is the page a person sees whatever covered it for a moment (a pop-up's window before it
@@ -130,6 +133,7 @@ class Navigation:
         self.fetch_id = None  # the paused request waiting for the view's decision
         self.document = None  # for NavigateToString: the address shown once it loads
         self.held = None  # (execution context, replace) of a navigation the page's navigate event gave up
+        self.entry = None  # the history entry of a move back or forward the customer asked for
         self.committed = False
         self.http_status = 0
         self.done = False
@@ -157,6 +161,7 @@ class Bridge:
         self.asked = []  # the view's Page.navigate calls whose request Chromium has not named yet, oldest first
         self.view_requests = set()  # network ids of the view's own requests, until they pause
         self.popups = Popups(self)
+        self.history = history.History(self, FIRST_PAGE)
         self.zoom = 1.0
         self.start_deadline = None
         self.frame_sessions = set()  # the view's cross-origin frames, each in a session of its own
@@ -244,6 +249,8 @@ class Bridge:
             self.complete(navigation, False, OPERATION_CANCELED)
         elif navigation.fetch_id:
             self.cdp.send("Fetch.continueRequest", {"requestId": navigation.fetch_id})
+        elif navigation.entry is not None:
+            self.history.go(navigation)
         elif navigation.held:
             self.resume_held(navigation)
         else:
@@ -269,6 +276,9 @@ class Bridge:
         self.last_number += 1
         return self.last_number
 
+    def new_navigation(self, url, user):
+        return Navigation(self.next_number(), url, user)
+
     def announce(self, navigation):
         self.navigations[navigation.number] = navigation
         self.tell_view("starting", navigation.number, navigation.url, int(navigation.user),
@@ -280,6 +290,7 @@ class Bridge:
         navigation.done = True
         if self.resumed is navigation:
             self.resumed = None
+        self.history.forget(navigation)
         self.tell_view("completed", navigation.number, int(success), status)
 
     def navigate(self, url, navigation=None):
@@ -363,6 +374,7 @@ class Bridge:
         self.command("Network.setBypassServiceWorker", {"bypass": True})
         self.watch_keys(self.session)
         self.watch_navigations()
+        self.add_script(self.session, history.BINDING, history.WATCH)
         # A cross-origin frame (the issuer's) runs in a process of its own: its keys are watched in its own
         # session.
         self.command("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True})
@@ -441,8 +453,11 @@ class Bridge:
         self.popups.window_created(info)
 
     def watch_frame(self, session):
-        # A cross-origin frame's window.open raises Page.windowOpen in the frame's own session.
+        # A cross-origin frame's window.open raises Page.windowOpen in the frame's own session; its history
+        # keys go back and forward in the view's history.
         self.cdp.send("Page.enable", session=session)
+        self.cdp.send("Runtime.enable", session=session)
+        self.add_script(session, history.BINDING, history.WATCH)
 
     def cdp_Page_windowOpen(self, params):
         self.popups.window_open(params["url"])
@@ -492,6 +507,12 @@ class Bridge:
             navigation.fetch_id = params["requestId"]
             self.tell_view("starting", navigation.number, url, int(navigation.user), 1)
             return
+        navigation = self.history.claim(url)
+        if navigation is not None:
+            # A move back or forward the view has allowed: on its way.
+            navigation.network_id = network_id
+            self.cdp.send("Fetch.continueRequest", {"requestId": params["requestId"]})
+            return
         user = network_id in self.view_requests or self.gestures.get(network_id, False)
         self.view_requests.discard(network_id)
         navigation = Navigation(self.next_number(), url, user)
@@ -505,6 +526,8 @@ class Bridge:
             self.tell_view("key", kind, key)
         elif params.get("name") == NAVIGATION_BINDING:
             self.navigation_held(params)
+        elif params.get("name") == history.BINDING:
+            self.history.asked(params["payload"])
 
     def navigation_held(self, params):
         """The page's navigate event gave up a navigation that asks the network for nothing: it is put to the

@@ -136,6 +136,18 @@ def window_asks(target, url):
                                          "request": {"url": url}}, session=None)
 
 
+def history_replied(index, *urls):
+    def step(b, chromium):
+        for method, params, reply in reversed(chromium.sent):
+            if method == "Page.getNavigationHistory" and reply:
+                chromium.sent.remove((method, params, reply))
+                reply({"currentIndex": index,
+                       "entries": [{"id": number, "url": url} for number, url in enumerate(urls)]}, None)
+                return
+        raise AssertionError("no Page.getNavigationHistory waits for its reply")
+    return step
+
+
 def override(width, height):
     return ("Emulation.setDeviceMetricsOverride",
             {"width": width, "height": height, "deviceScaleFactor": 0.7, "scale": 0.7, "mobile": False})
@@ -247,6 +259,14 @@ ROWS = [
                 checkout("popup", "1", "1")],
          told=["newwindow 1 https://evil.example/steal"], sent=[("Target.closeTarget", {"targetId": "T4"})],
          not_sent=[("Fetch.continueRequest", {"requestId": "job-T4"})]),
+    # Alt+Left on the first page: the move back to the loading page is put to the view, as not the user's,
+    # and made only once allowed.
+    dict(name="a move back the customer asks for is put to the view, then made",
+         steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
+                event("Runtime.bindingCalled", {"name": "quillmoorHistory", "executionContextId": 9, "payload": "-1"}),
+                history_replied(2, bridge.FIRST_PAGE, LOADING, START), *commits(LOADING, "L5"), *loads("L5")],
+         told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {LOADING} 0 0", f"source {LOADING}", "completed 3 1 0"],
+         sent=[("Page.navigateToHistoryEntry", {"entryId": 1})]),
     dict(name="the view's zoom lays the page out over the view's size and scales what it draws",
          steps=[checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716")],
          told=[], sent=[override(800, 1023)]),

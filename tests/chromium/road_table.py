@@ -4,9 +4,10 @@ the status lines and exit code a parent reads, and what the world's access log m
 Shared by the real-engine suites; each gives its rows to `main`.
 
 Row keys: name, start, lines, code; steps (run once LOADED arrives) and on ({status line: steps});
-asked (access log lines that must appear), asked_once, never (hosts that must never be asked for anything),
-bridge_lacks (regular expressions no line of the bridge's log may match), bridge_says (regular expressions
-each matched by some line of it), env (for scripts/chromium-checkout), args (the checkout's own options).
+asked (access log lines that must appear), asked_once, asked_times ({line: times}), never (hosts that must
+never be asked for anything), bridge_lacks (regular expressions no line of the bridge's log may match),
+bridge_says (regular expressions each matched by some line of it), env (for scripts/chromium-checkout), args
+(the checkout's own options).
 Every row that starts (READY) has its start address announced as the user's navigation."""
 
 import os
@@ -97,6 +98,9 @@ def run_row(checkout, work, world, index, row):
     for line in row.get("asked_once", []):
         if asked.count(line) != 1:
             complaints.append(f"the world was asked {line!r} {asked.count(line)} times, expected once")
+    for line, times in row.get("asked_times", {}).items():
+        if asked.count(line) != times:
+            complaints.append(f"the world was asked {line!r} {asked.count(line)} times, expected {times}")
     for host in row.get("never", []):
         for line in asked:
             if line.split(" ", 1)[0] == host:

@@ -165,6 +165,16 @@ PAGES = {
         "Stripe Checkout: back from the worker",
         link("https://evil.example/sw/page", "A page the worker serves") + link(DONE, "Done")),
 
+    # History: an excursion to the issuer, whose page stays until the customer goes back to the provider.
+    ("checkout.stripe.com", "/c/pay/history"): page(
+        "Stripe Checkout: history", link("/c/pay/history-bank", "To the bank") + link(DONE, "Done")),
+    ("checkout.stripe.com", "/c/pay/history-bank"): page(
+        "Stripe Checkout: to the bank", script(AFTER_LOAD % "location = 'https://acs.bank.example/stay';")),
+    ("acs.bank.example", "/stay"): page(
+        "Bank page", link("https://checkout.stripe.com/c/pay/history-back", "Back to the provider")),
+    ("checkout.stripe.com", "/c/pay/history-back"): page(
+        "Stripe Checkout: back", "<p class='half'>Back</p>" + link(DONE, "Done")),
+
     # The view's size in CSS pixels and its scale, in the title, where the window's name shows it; a box of
     # 400 x 200 CSS pixels, 100 from the left and 50 from the top, shows how it is drawn.
     ("checkout.stripe.com", "/c/pay/metrics"): page(
