@@ -1,6 +1,7 @@
-// The browser view's events, turned into the checkout's behaviour: every navigation is put to the
-// decision, the loading page hands over to the start address, loads and failures are reported, pop-ups stay
-// in the view, Escape inside the page closes the checkout, and Tab out of the page reaches the Close button.
+// The browser view's events, turned into the checkout's behaviour: every navigation is put to the decision,
+// the loading page hands over to the start address, loads and failures are reported, pop-ups stay in the
+// view, Escape inside the page closes the checkout, Tab out of the page reaches the Close button, and a
+// browser or page that dies ends the checkout as a failure.
 
 #include "browser/browser_events_win.h"
 
@@ -27,6 +28,18 @@ std::wstring takePlatformText(LPWSTR text) {
     std::wstring copy(text);
     CoTaskMemFree(text);
     return copy;
+}
+
+// A load that failed, or a view that can no longer show anything: the parent reads the same three lines and
+// the same exit code, and retrying is the parent's to decide.
+[[noreturn]] void endAsFailedLoad(std::int32_t statusNumber) {
+    std::string failCode(status::failCodePrefix);
+    failCode += failureClass(statusNumber);
+    writeStatusLine(failCode);
+    std::string loadFail(status::loadFailPrefix);
+    loadFail += decimalText(statusNumber);
+    writeStatusLine(loadFail);
+    reportAndExit(ExitCode::checkoutFailed, status::closed);
 }
 
 } // namespace
@@ -91,13 +104,7 @@ HRESULT onNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEv
     // A navigation the decision cancelled completes this way; the view simply stays where it was.
     if (statusNumber == operationCanceled)
         return S_OK;
-    std::string failCode(status::failCodePrefix);
-    failCode += failureClass(statusNumber);
-    writeStatusLine(failCode);
-    std::string loadFail(status::loadFailPrefix);
-    loadFail += decimalText(statusNumber);
-    writeStatusLine(loadFail);
-    reportAndExit(ExitCode::checkoutFailed, status::closed);
+    endAsFailedLoad(statusNumber);
 }
 
 HRESULT onNewWindowRequested(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
@@ -143,5 +150,19 @@ HRESULT onMoveFocusRequested(ICoreWebView2Controller*, ICoreWebView2MoveFocusReq
         focusCloseButton();
         args->put_Handled(TRUE);
     }
+    return S_OK;
+}
+
+HRESULT onProcessFailed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+    // Preset to a kind that leaves the checkout alone: if the read fails, a checkout that may still be paying
+    // must not be ended for a failure nobody saw. (Zero would be BROWSER_PROCESS_EXITED.)
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
+    args->get_ProcessFailedKind(&kind);
+    // The browser or the page's own renderer is gone: the view stays blank and can show nothing more, not
+    // even a page that failed. A page that hangs may recover, and the window's Close button and close box are
+    // the host's own, so the customer can still leave; a frame, a helper or the GPU going leaves the page up.
+    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED ||
+        kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+        endAsFailedLoad(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
     return S_OK;
 }

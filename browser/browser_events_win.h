@@ -12,3 +12,4 @@ HRESULT onAcceleratorKeyPressed(ICoreWebView2Controller* sender,
                                 ICoreWebView2AcceleratorKeyPressedEventArgs* args);
 // Tab or Shift+Tab left the page at one of its ends: the Close button takes the focus.
 HRESULT onMoveFocusRequested(ICoreWebView2Controller* sender, ICoreWebView2MoveFocusRequestedEventArgs* args);
+HRESULT onProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args);

@@ -62,6 +62,8 @@ using NavigationCompletedHandler =
 using MoveFocusRequestedHandler =
     ForwardingHandler<ICoreWebView2MoveFocusRequestedEventHandler, ICoreWebView2Controller*,
                       ICoreWebView2MoveFocusRequestedEventArgs*, onMoveFocusRequested>;
+using ProcessFailedHandler = ForwardingHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
+                                               ICoreWebView2ProcessFailedEventArgs*, onProcessFailed>;
 
 HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode,
                              ICoreWebView2Environment* environment) {
@@ -153,6 +155,8 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
     registerHandler<NavigationCompletedHandler>(webView, &ICoreWebView2::add_NavigationCompleted);
     registerHandler<MoveFocusRequestedHandler>(browserView.controller,
                                                &ICoreWebView2Controller::add_MoveFocusRequested);
+    // Before the loading page too: its renderer can die as well as the checkout's.
+    registerHandler<ProcessFailedHandler>(webView, &ICoreWebView2::add_ProcessFailed);
 
     checkoutState.startAddress = startAddress;
     std::wstring loadingPage(loadingPageHtml());

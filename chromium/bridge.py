@@ -21,6 +21,8 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp_pipe import CdpPipe  # noqa: E402
+from process_watch import ProcessWatch  # noqa: E402
+from profiles import profile_folder  # noqa: E402
 import history  # noqa: E402
 from popups import Popups  # noqa: E402
 from web_error import OPERATION_CANCELED, web_error_status  # noqa: E402
@@ -166,6 +168,7 @@ class Bridge:
         self.start_deadline = None
         self.frame_sessions = set()  # the view's cross-origin frames, each in a session of its own
         self.size = None
+        self.watch = ProcessWatch(self)  # the view's processes failing
 
     # ---- the DLL's side ----
 
@@ -187,7 +190,7 @@ class Bridge:
 
     def view_environment(self, user_data_folder=""):
         try:
-            self.start_chromium()
+            self.start_chromium(profile_folder(user_data_folder, os.environ))
         except (OSError, RuntimeError) as error:
             self.trace(f"chromium did not start: {error}")
             self.tell_view("environment", "fail")
@@ -324,8 +327,10 @@ class Bridge:
     def command(self, method, params=None, reply=None):
         self.cdp.send(method, params, session=self.session, reply=reply)
 
-    def start_chromium(self):
-        profile = os.path.join(self.folder, "profile")
+    def start_chromium(self, profile=None):
+        # Without a user data folder the run keeps a profile of its own.
+        profile = profile or os.path.join(self.folder, "profile")
+        self.trace(f"profile {profile}")
         os.makedirs(profile, exist_ok=True)
         to_browser_r, to_browser_w = os.pipe()
         from_browser_r, from_browser_w = os.pipe()
@@ -379,6 +384,7 @@ class Bridge:
         # session.
         self.command("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True})
         self.command("Page.getFrameTree", reply=self.got_frames)
+        self.watch.start()
 
     def watch_keys(self, session):
         self.cdp.send("Runtime.enable", session=session)
@@ -421,6 +427,7 @@ class Bridge:
     def on_cdp_event(self, event):
         method = event.get("method")
         params = event.get("params", {})
+        self.watch.on_event(event)
         if method == "Target.targetCreated":
             self.found_target(params["targetInfo"])
             self.window_created(params["targetInfo"])

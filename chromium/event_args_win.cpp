@@ -57,4 +57,11 @@ HRESULT AcceleratorKeyPressedArgs::get_VirtualKey(UINT* value) noexcept {
     return S_OK;
 }
 
+HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) noexcept {
+    if (value == nullptr)
+        return E_POINTER;
+    *value = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind);
+    return S_OK;
+}
+
 } // namespace chromium

@@ -1,5 +1,5 @@
 #pragma once
-// The arguments of the four events the view raises: plain values the bridge reported, and the program's
+// The arguments of the events the view raises: plain values the bridge reported, and the program's
 // answers (cancel, handled) read back after its handlers ran.
 
 #include <cstdint>
@@ -66,6 +66,16 @@ class AcceleratorKeyPressedArgs final
   private:
     int32_t kind;
     uint32_t virtualKey;
+};
+
+class ProcessFailedArgs final : public ComObject<ProcessFailedArgs, ICoreWebView2ProcessFailedEventArgs> {
+  public:
+    explicit ProcessFailedArgs(int32_t kind) : kind(kind) {}
+    HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) noexcept override;
+
+  private:
+    int32_t kind;
 };
 
 } // namespace chromium

@@ -84,6 +84,7 @@ void onBridgeMessage(const std::vector<std::string>& fields) {
     else if (fields[0] == "closed") {
         completeEnvironment(false);
         completeController(false);
+        onViewMessage(fields);
     } else
         onViewMessage(fields);
 }

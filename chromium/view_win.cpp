@@ -106,9 +106,9 @@ class WebView final : public ComObject<WebView, ICoreWebView2> {
     CHROMIUM_NOT_DONE(22)
     CHROMIUM_NOT_DONE(23)
     CHROMIUM_NOT_DONE(24)
-    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
-                                                EventRegistrationToken*) noexcept override {
-        return E_NOTIMPL;
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                EventRegistrationToken* token) noexcept override {
+        return addHandler(processFailed, handler, token);
     }
     CHROMIUM_NOT_DONE(26)
     CHROMIUM_NOT_DONE(27)
@@ -151,6 +151,11 @@ class WebView final : public ComObject<WebView, ICoreWebView2> {
         sendMessage({"popup", id, args->handled() ? "1" : "0"});
     }
     void showSource(const std::string& uri) { source = uri; }
+    void raiseProcessFailed(int32_t kind) {
+        auto args = adopt(new ProcessFailedArgs(kind));
+        for (auto handlers = processFailed; auto& handler : handlers)
+            handler->Invoke(this, args.Get());
+    }
 
   private:
     ComPtr<ICoreWebView2Settings> settings;
@@ -158,6 +163,7 @@ class WebView final : public ComObject<WebView, ICoreWebView2> {
     std::vector<ComPtr<ICoreWebView2NavigationStartingEventHandler>> starting;
     std::vector<ComPtr<ICoreWebView2NavigationCompletedEventHandler>> completed;
     std::vector<ComPtr<ICoreWebView2NewWindowRequestedEventHandler>> newWindow;
+    std::vector<ComPtr<ICoreWebView2ProcessFailedEventHandler>> processFailed;
 };
 
 class Controller;
@@ -299,6 +305,11 @@ void onViewMessage(const std::vector<std::string>& fields) {
         controller->view()->raiseNewWindow(fields[1], fields[2]);
     else if (kind == "key" && fields.size() >= 3)
         controller->raiseKey(number(fields[1]), static_cast<uint32_t>(number(fields[2])));
+    else if (kind == "processfailed" && fields.size() >= 2)
+        controller->view()->raiseProcessFailed(number(fields[1]));
+    // The bridge ends with Chromium, and Chromium with it: either way the browser is gone.
+    else if (kind == "closed")
+        controller->view()->raiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
 }
 
 } // namespace chromium

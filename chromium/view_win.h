@@ -11,7 +11,8 @@ namespace chromium {
 // The controller of a new view inside `parent`, with the caller's reference; null when out of memory.
 ICoreWebView2Controller* createController(HWND parent);
 
-// A message of the bridge about the view: starting, source, completed, newwindow or key.
+// A message of the bridge about the view: starting, source, completed, newwindow, key or processfailed; or
+// "closed", the link to the bridge gone.
 void onViewMessage(const std::vector<std::string>& fields);
 
 } // namespace chromium

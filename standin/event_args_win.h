@@ -137,4 +137,24 @@ class MoveFocusRequestedArgs final
     bool handled_ = false;
 };
 
+// A process of the runtime failed. `readable` false: reading the kind fails, and nothing is written.
+class ProcessFailedArgs final : public Object<ProcessFailedArgs, ICoreWebView2ProcessFailedEventArgs> {
+  public:
+    ProcessFailedArgs(int32_t kind, bool readable)
+        : Object("ProcessFailedArgs"), kind_(kind), readable_(readable) {}
+
+    HRESULT STDMETHODCALLTYPE
+    get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) noexcept override {
+        if (!readable_) {
+            traceCall("get_ProcessFailedKind", "result=(failed)");
+            return E_FAIL;
+        }
+        return answer("get_ProcessFailedKind", kind, kind_);
+    }
+
+  private:
+    int32_t kind_;
+    bool readable_;
+};
+
 } // namespace standin

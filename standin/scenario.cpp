@@ -79,6 +79,23 @@ bool parseKeyKind(std::string_view text, int32_t& kind) {
     return parseResult(text, kind);
 }
 
+// The kinds by WebView2's names, lower case with dashes, in the enumeration's order; or a number, so a kind
+// the program has never heard of can be raised too.
+bool parseFailedKind(std::string_view text, int32_t& kind) {
+    static constexpr std::string_view names[] = {
+        "browser-process-exited",      "render-process-exited",       "render-process-unresponsive",
+        "frame-render-process-exited", "utility-process-exited",      "sandbox-helper-process-exited",
+        "gpu-process-exited",          "ppapi-plugin-process-exited", "ppapi-broker-process-exited",
+        "unknown-process-exited"};
+    for (int32_t i = 0; i < 10; ++i) {
+        if (text == names[i]) {
+            kind = i;
+            return true;
+        }
+    }
+    return parseResult(text, kind);
+}
+
 AddressPattern parsePattern(std::string_view text) {
     if (text.ends_with('*'))
         return {std::string(text.substr(0, text.size() - 1)), true};
@@ -115,6 +132,8 @@ struct LineParser {
     bool webOutcome(WebRule& rule, size_t at) {
         if (words.size() == at + 1 && words[at] == "load") {
             rule.outcome = WebRule::Outcome::load;
+        } else if (words.size() == at + 1 && words[at] == "pending") {
+            rule.outcome = WebRule::Outcome::pending;
         } else if (words.size() == at + 2 && words[at] == "redirect") {
             rule.outcome = WebRule::Outcome::redirect;
             rule.target = words[at + 1];
@@ -128,7 +147,7 @@ struct LineParser {
             if (!parseResult(words[at + 1], rule.status))
                 return fail("not a status: " + std::string(words[at + 1]));
         } else {
-            return fail("expected: load | http <code> | redirect <address> | fail <status>");
+            return fail("expected: load | pending | http <code> | redirect <address> | fail <status>");
         }
         return true;
     }
@@ -136,7 +155,8 @@ struct LineParser {
     bool action(PageAction& action) {
         int64_t delay = 0;
         if (words.size() < 5 || words[2] != "after" || !parseNumber(words[3], delay) || delay < 0)
-            return fail("expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk>");
+            return fail("expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk> | "
+                        "process-failed <kind> | process-failed unreadable");
         action.page = parsePattern(words[1]);
         action.delayMs = static_cast<uint32_t>(delay);
         std::string_view kind = words[4];
@@ -157,7 +177,18 @@ struct LineParser {
             action.virtualKey = static_cast<uint32_t>(key);
             return true;
         }
-        return fail("expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk>");
+        if (words.size() == 6 && kind == "process-failed") {
+            action.kind = PageAction::Kind::processFailed;
+            if (words[5] == "unreadable") {
+                action.kindReadable = false;
+                return true;
+            }
+            if (!parseFailedKind(words[5], action.failedKind))
+                return fail("not a process failure kind: " + std::string(words[5]));
+            return true;
+        }
+        return fail("expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk> | "
+                    "process-failed <kind> | process-failed unreadable");
     }
 
     bool line(Scenario& scenario) {
@@ -174,8 +205,8 @@ struct LineParser {
         }
         if (keyword == "web") {
             if (words.size() < 3)
-                return fail(
-                    "expected: web <address> load | http <code> | redirect <address> | fail <status>");
+                return fail("expected: web <address> load | pending | http <code> | redirect <address> | "
+                            "fail <status>");
             WebRule rule;
             rule.pattern = parsePattern(words[1]);
             if (!webOutcome(rule, 2))
@@ -188,8 +219,8 @@ struct LineParser {
             rule.pattern = {"", true};
             if (words.size() < 2 || !webOutcome(rule, 1))
                 return fail("expected: default load | fail <status>");
-            if (rule.outcome == WebRule::Outcome::redirect)
-                return fail("a default cannot redirect");
+            if (rule.outcome == WebRule::Outcome::redirect || rule.outcome == WebRule::Outcome::pending)
+                return fail("a default can only load or fail");
             scenario.fallback = rule;
             return true;
         }

@@ -25,7 +25,7 @@ struct Hop {
 // What the web does with a navigation to a matching address.
 struct WebRule {
     AddressPattern pattern;
-    enum class Outcome { load, redirect, fail } outcome = Outcome::load;
+    enum class Outcome { load, redirect, fail, pending } outcome = Outcome::load;
     std::string target;       // redirect
     int32_t status = 0;       // fail: a COREWEBVIEW2_WEB_ERROR_STATUS
     int32_t httpStatus = 200; // load: the server's answer; a 4xx page loads but counts as a failure
@@ -35,10 +35,12 @@ struct WebRule {
 struct PageAction {
     AddressPattern page;
     uint32_t delayMs = 0;
-    enum class Kind { click, script, popup, key } kind = Kind::click;
-    std::string target;      // click, script, popup
-    int32_t keyKind = 0;     // key: a COREWEBVIEW2_KEY_EVENT_KIND
-    uint32_t virtualKey = 0; // key
+    enum class Kind { click, script, popup, key, processFailed } kind = Kind::click;
+    std::string target;       // click, script, popup
+    int32_t keyKind = 0;      // key: a COREWEBVIEW2_KEY_EVENT_KIND
+    uint32_t virtualKey = 0;  // key
+    int32_t failedKind = 0;   // processFailed: a COREWEBVIEW2_PROCESS_FAILED_KIND
+    bool kindReadable = true; // processFailed: false when reading the kind fails
 };
 
 // A link shown on a page as a button; pressing it is the customer's own navigation. A field is a text box

@@ -34,6 +34,7 @@ WebView::~WebView() {
     starting_.dropAll();
     completed_.dropAll();
     newWindow_.dropAll();
+    processFailed_.dropAll();
 }
 
 HRESULT STDMETHODCALLTYPE WebView::Navigate(LPCWSTR uri) noexcept {
@@ -71,8 +72,13 @@ void WebView::later(void (WebView::*step)(std::shared_ptr<Navigation>),
 void WebView::startNavigation(std::string uri, bool user, bool document) {
     auto navigation =
         std::make_shared<Navigation>(Navigation{++lastNavigation_, std::move(uri), user, document});
+    std::shared_ptr<Navigation> previous = current_;
     current_ = navigation;
     later(&WebView::beginStep, navigation);
+    // One still waiting for its server has no step of its own to notice: it is aborted once the new one has
+    // started, as any navigation under way is.
+    if (previous && previous->waiting)
+        later(&WebView::cancelledStep, previous);
 }
 
 void WebView::beginStep(std::shared_ptr<Navigation> navigation) {
@@ -101,6 +107,13 @@ void WebView::beginStep(std::shared_ptr<Navigation> navigation) {
         break;
     case WebRule::Outcome::fail:
         later(&WebView::failStep, navigation);
+        break;
+    case WebRule::Outcome::pending:
+        // A handler may have started another navigation meanwhile; this one then ends at once.
+        if (superseded(navigation))
+            later(&WebView::cancelledStep, navigation);
+        else
+            navigation->waiting = true;
         break;
     }
 }
@@ -180,6 +193,14 @@ void WebView::raiseNewWindow(const std::string& uri) {
         traceLine("event WindowOpened uri=" + traceText(uri));
 }
 
+// Only the event: what a dead process leaves behind is not played, so the page's later actions still run and
+// a scenario shows whatever the program does next.
+void WebView::raiseProcessFailed(int32_t kind, bool readable) {
+    auto args = makeObject<ProcessFailedArgs>(kind, readable);
+    traceLine("event ProcessFailed kind=" + (readable ? std::to_string(kind) : std::string("(unreadable)")));
+    processFailed_.raise(this, args.Get());
+}
+
 void WebView::schedulePageActions(const std::string& address) {
     for (const PageAction& action : scenario().actions) {
         if (!action.page.matches(address))
@@ -216,6 +237,9 @@ void WebView::runPageAction(const PageAction& action) {
     case PageAction::Kind::key:
         if (controller_)
             controller_->raiseKey(action.keyKind, action.virtualKey);
+        break;
+    case PageAction::Kind::processFailed:
+        raiseProcessFailed(action.failedKind, action.kindReadable);
         break;
     }
 }

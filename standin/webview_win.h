@@ -27,6 +27,7 @@ struct Navigation {
     bool document;
     int redirects = 0;
     bool started = false;
+    bool waiting = false; // the server never answers: only a later navigation ends it
 };
 
 class WebView final : public EventSource<WebView, ICoreWebView2> {
@@ -66,9 +67,9 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
     STANDIN_PLACEHOLDER(22, remove_ScriptDialogOpening)
     STANDIN_PLACEHOLDER(23, add_PermissionRequested)
     STANDIN_PLACEHOLDER(24, remove_PermissionRequested)
-    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler*,
-                                                EventRegistrationToken*) noexcept override {
-        return notImplemented("add_ProcessFailed");
+    HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                EventRegistrationToken* token) noexcept override {
+        return subscribe("add_ProcessFailed", processFailed_, handler, token);
     }
     STANDIN_PLACEHOLDER(26, remove_ProcessFailed)
     STANDIN_PLACEHOLDER(27, AddScriptToExecuteOnDocumentCreated)
@@ -130,6 +131,7 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
     // True when a handler cancelled the navigation.
     bool raiseStarting(const Navigation& navigation);
     void raiseNewWindow(const std::string& uri);
+    void raiseProcessFailed(int32_t kind, bool readable);
     void schedulePageActions(const std::string& address);
     void runPageAction(const PageAction& action);
 
@@ -141,6 +143,7 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
     Handlers<ICoreWebView2NavigationStartingEventHandler> starting_{"NavigationStartingHandler"};
     Handlers<ICoreWebView2NavigationCompletedEventHandler> completed_{"NavigationCompletedHandler"};
     Handlers<ICoreWebView2NewWindowRequestedEventHandler> newWindow_{"NewWindowRequestedHandler"};
+    Handlers<ICoreWebView2ProcessFailedEventHandler> processFailed_{"ProcessFailedHandler"};
     std::shared_ptr<Navigation> current_;
     uint64_t lastNavigation_ = 0;
     uint64_t page_ = 0;

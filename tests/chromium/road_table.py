@@ -64,9 +64,19 @@ def close_button(world, offset):
     return []
 
 
-def run_row(checkout, work, world, index, row):
+def run_row(checkout, work, world, index, row, folder=None, profiles=None):
+    """A row's `before` is a run of its own (start, steps, lines, code) made first with the same browser
+    profile, as the customer's earlier visit."""
+    folder = folder or os.path.join(work, f"row{index}")
+    # Each row's browser profiles start empty, unless a row shares them with its earlier run.
+    own_profiles = profiles is None
+    profiles = profiles or os.path.join(folder, "profiles")
+    if "before" in row:
+        earlier = dict(row["before"], name=row["name"] + " (the earlier run)")
+        said = run_row(checkout, work, world, index, earlier, os.path.join(folder, "before"), profiles)
+        if said:
+            return ["the earlier run: " + line for line in said]
     offset = world.log_size()
-    folder = os.path.join(work, f"row{index}")
     complaints = []
     # A row's steps run once LOADED arrives; its `on` steps once their own line does.
     triggers = {b"LOADED": row.get("steps", []), **row.get("on", {})}
@@ -84,7 +94,8 @@ def run_row(checkout, work, world, index, row):
     args = [a for arg in world.chromium_args for a in ("--chromium-arg", arg)] + row.get("args", [])
     # The entry point stands where the rig puts Wine: run as `env <entry point> <arguments>`.
     run = rig.run_checkout("env", checkout, args=args, stdin=(row["start"] + "\n").encode(),
-                           env={"QUILLMOOR_CHROMIUM_WORK": folder, **row.get("env", {})}, timeout=ROW_LIMIT_S, on_line=on_line)
+                           env={"QUILLMOOR_CHROMIUM_WORK": folder, "QUILLMOOR_CHROMIUM_PROFILES": profiles,
+                                **row.get("env", {})}, timeout=ROW_LIMIT_S, on_line=on_line)
     if run.timed_out:
         complaints.append("timed out")
     if run.lines != row["lines"]:
@@ -126,7 +137,9 @@ def run_row(checkout, work, world, index, row):
         complaints.append("world: " + " | ".join(asked))
         complaints.append("bridge: " + " | ".join(line[:160] for line in trace[-25:]))
     else:
-        # A passing row's browser profile says nothing, and takes megabytes.
+        # A passing row's browser profiles say nothing, and take megabytes.
+        if own_profiles:
+            shutil.rmtree(profiles, ignore_errors=True)
         shutil.rmtree(os.path.join(folder, "bridge", "profile"), ignore_errors=True)
     return complaints
 

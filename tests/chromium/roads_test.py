@@ -257,6 +257,13 @@ ROWS = [
          start="https://checkout.stripe.com/c/pay/unavailable",
          steps=[showing("Service unavailable"), close_button],
          lines=READY_LOADED + [b"CLOSED"], code=0, asked=["checkout.stripe.com GET /c/pay/unavailable document"]),
+    # The profile lasts from run to run, as WebView2 keeps it in the user data folder the program names: a
+    # cookie the provider set in an earlier checkout is sent in the next.
+    dict(name="a cookie set in one run is there in the next",
+         before=dict(start="https://checkout.stripe.com/c/pay/remember", steps=[showing("Remembered"), close_button],
+                     lines=READY_LOADED + [b"CLOSED"], code=0),
+         start="https://checkout.stripe.com/c/pay/returning", steps=[showing("Welcome back"), close_button],
+         lines=READY_LOADED + [b"CLOSED"], code=0, asked=["checkout.stripe.com GET /c/pay/returning/seen empty"]),
     # The bridge runs `false` for a browser: it ends at once, and the program finds no runtime.
     dict(name="a browser that does not start is no runtime", start=PAY, env={"QUILLMOOR_CHROMIUM": "false"},
          lines=[b"NORUNTIME"], code=14),

@@ -1,10 +1,12 @@
 // Another program's view of the checkout window: finds it by its class in the same Wine prefix and reports
-// what the system says of it, or sends it the messages another program could send.
+// what the system says of it, or sends it the messages another program could send. A title after the command
+// picks the window of that title, for suites whose checkouts may meet another suite's in the prefix.
 //
 //   probe wait             until the window exists and is visible (exit 1 after 30 s)
 //   probe describe         the window, its class and its controls as one line of JSON
 //   probe metrics          what the window's size and place depend on, as this process sees it
 //   probe close            send WM_CLOSE
+//   probe click            click the Close button (BM_CLICK), as a person's click ends up
 //   probe syscommand       send WM_SYSCOMMAND SC_CLOSE, the system menu's Close
 //   probe quit             post WM_QUIT to the window's thread
 //   probe accessible       the window and its controls as a screen reader reads them (name, role), as JSON
@@ -19,7 +21,9 @@
 
 namespace {
 
-HWND findCheckout() { return FindWindowW(L"QuillmoorCheckout", nullptr); }
+const wchar_t* wantedTitle = nullptr;
+
+HWND findCheckout() { return FindWindowW(L"QuillmoorCheckout", wantedTitle); }
 
 std::string utf8(const wchar_t* text) {
     int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -205,6 +209,8 @@ int wmain(int argc, wchar_t** argv) {
     // The same DPI view as the checkout, which declares itself system-aware.
     SetProcessDPIAware();
     std::wstring command = argc > 1 ? argv[1] : L"";
+    if (argc > 2)
+        wantedTitle = argv[2];
     if (command == L"metrics")
         return metrics();
 
@@ -228,6 +234,13 @@ int wmain(int argc, wchar_t** argv) {
         return describeAccessible(window);
     if (command == L"close") {
         SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &ignored);
+        return 0;
+    }
+    if (command == L"click") {
+        HWND button = GetDlgItem(window, 1);
+        if (button == nullptr)
+            return 3;
+        SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, 5000, &ignored);
         return 0;
     }
     if (command == L"syscommand") {

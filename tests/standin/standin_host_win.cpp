@@ -1,5 +1,5 @@
 // A tiny program that drives the stand-in runtime the way the checkout does: it loads the DLL by path, asks
-// for an environment, creates a controller on its own window, registers the four handlers, and navigates.
+// for an environment, creates a controller on its own window, registers the five handlers, and navigates.
 // Every callback is written to standard output, one line each, for tests/standin/standin_test.py to check.
 //
 //   standin_host <dll> [--internal] [--cancel <prefix>]... [--handle-popups] [--keep]
@@ -145,6 +145,7 @@ HOST_HANDLER(ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Contro
              ICoreWebView2AcceleratorKeyPressedEventArgs*)
 HOST_HANDLER(ICoreWebView2MoveFocusRequestedEventHandler, ICoreWebView2Controller*,
              ICoreWebView2MoveFocusRequestedEventArgs*)
+HOST_HANDLER(ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)
 
 // Registers a handler and drops the local reference, as the checkout does; the count left is the stand-in's.
 template <class Impl, class Register>
@@ -285,6 +286,15 @@ HRESULT onKey(ICoreWebView2Controller* sender, ICoreWebView2AcceleratorKeyPresse
     return S_OK;
 }
 
+HRESULT onProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+    // A kind no runtime uses, so a read that fails without saying so would show.
+    auto kind = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(-1);
+    HRESULT result = args->get_ProcessFailedKind(&kind);
+    say("processfailed kind=" + std::to_string(kind) + " hr=" + hex(result) +
+        " sender=" + (sender == webView->Get() ? "webview" : "other"));
+    return S_OK;
+}
+
 HRESULT onControllerCreated(HRESULT result, ICoreWebView2Controller* created) {
     say("controller hr=" + hex(result) + " controller=" + (created ? "set" : "null"));
     if (FAILED(result) || !created) {
@@ -316,6 +326,9 @@ HRESULT onControllerCreated(HRESULT result, ICoreWebView2Controller* created) {
         registerHandler<ICoreWebView2MoveFocusRequestedEventHandlerImpl>(
             "MoveFocusRequested", onMoveFocusRequested,
             [](auto* h, auto* t) { return (*controller)->add_MoveFocusRequested(h, t); });
+    registerHandler<ICoreWebView2ProcessFailedEventHandlerImpl>(
+        "ProcessFailed", onProcessFailed,
+        [](auto* h, auto* t) { return (*webView)->add_ProcessFailed(h, t); });
     say("source=" + source());
     runNextStep();
     return S_OK;

@@ -64,7 +64,8 @@ ROWS = [
      # The controller holds its web view as the real one does, so the view counts the program's and its own.
      "end": ["alive Controller refs=1", "alive WebView refs=2", "alive Settings refs=1",
              "held AcceleratorKeyPressedHandler refs=1", "held NavigationStartingHandler refs=1",
-             "held NewWindowRequestedHandler refs=1", "held NavigationCompletedHandler refs=1"]},
+             "held NewWindowRequestedHandler refs=1", "held NavigationCompletedHandler refs=1",
+             "held ProcessFailedHandler refs=1"]},
     {"name": "the user data folder is created with its parents",
      "args": ["--profile", "{folder}/profile/Quillmoor/checkout-profile"] + LOAD + ["--until", "completed"],
      "traced": ["call Loader.CreateCoreWebView2EnvironmentWithOptions browserFolder=(null) "
@@ -195,6 +196,41 @@ ROWS = [
      "said": ["button pressed", "starting uri=https://shop.test/pay user=1 redirected=0 source=https://shop.test/a",
               "completed success=1 status=0 source=https://shop.test/pay"],
      "traced": ["event LinkPressed uri=https://shop.test/pay"]},
+    {"name": "a process failure whose kind cannot be read: the getter fails and writes nothing",
+     "scenario": "on https://shop.test/a after 0 process-failed unreadable\n",
+     "args": LOAD + ["--until", "processfailed"],
+     "said": ["completed success=1 status=0 source=https://shop.test/a",
+              "processfailed kind=-1 hr=0x80004005 sender=webview"],
+     "traced": ["event ProcessFailed kind=(unreadable)",
+                "call ProcessFailedArgs.get_ProcessFailedKind result=(failed)"]},
+    {"name": "a page whose server never answers is aborted by the page's next navigation",
+     "scenario": "web https://slow.test/* pending\non https://shop.test/a after 0 script https://slow.test/x\n"
+                 "on https://shop.test/a after 300 script https://shop.test/b\n",
+     "args": LOAD + ["--until", "completed", "--count", "3"],
+     "said": ["completed success=1 status=0 source=https://shop.test/a",
+              "starting uri=https://slow.test/x user=0 redirected=0 source=https://shop.test/a",
+              "starting uri=https://shop.test/b user=0 redirected=0 source=https://shop.test/a",
+              "completed success=0 status=14 source=https://shop.test/a",
+              "completed success=1 status=0 source=https://shop.test/b"],
+     "never": ["event SourceChanged uri=https://slow.test/x"]},
+    {"name": "a page whose server never answers, left for another navigation inside its NavigationStarting",
+     "scenario": "web https://slow.test/* pending\n",
+     "args": ["--step", "navigate:https://slow.test/x", "--interrupt", "https://slow.test/", "https://shop.test/b",
+              "--until", "completed", "--count", "2"],
+     "said": ["starting uri=https://slow.test/x user=1 redirected=0 source=about:blank",
+              "starting uri=https://shop.test/b user=1 redirected=0 source=about:blank",
+              "completed success=0 status=14 source=about:blank",
+              "completed success=1 status=0 source=https://shop.test/b"]},
+    {"name": "a default cannot wait for ever",
+     "scenario": "default pending\n",
+     "args": LOAD,
+     "exit": 99,
+     "traced": ["error scenario * line 1: a default can only load or fail"]},
+    {"name": "a scenario with an unknown process failure kind stops the process",
+     "scenario": "on https://shop.test/a after 0 process-failed renderer-gone\n",
+     "args": LOAD,
+     "exit": 99,
+     "traced": ["error scenario * line 1: not a process failure kind: renderer-gone"]},
     {"name": "an environment refused at once",
      "scenario": "environment refuse 0x80070002\n",
      "args": LOAD,
@@ -234,7 +270,7 @@ ROWS = [
      "scenario": "web https://x.test/ load at once\n",
      "args": LOAD,
      "exit": 99,
-     "traced": ["error scenario * line 1: expected: load | http <code> | redirect <address> | fail <status>"],
+     "traced": ["error scenario * line 1: expected: load | pending | http <code> | redirect <address> | fail <status>"],
      "never": ["export returned*"]},
     {"name": "a scenario with an unknown statement stops the process, naming its line",
      "scenario": "# fine\nenvironment ok\nweb https://x.test/ load\nwebb https://x.test/ load\n",
@@ -252,6 +288,24 @@ ROWS = [
      "exit": 99,
      "traced": ["error scenario * line 1: not an HRESULT: 0x8007000G"]},
 ]
+
+# Each kind by its name raises ProcessFailed with WebView2's number for it, the web view as sender; a number
+# the program has never heard of is raised as it is.
+FAILED_KINDS = ["browser-process-exited", "render-process-exited", "render-process-unresponsive",
+                "frame-render-process-exited", "utility-process-exited", "sandbox-helper-process-exited",
+                "gpu-process-exited", "ppapi-plugin-process-exited", "ppapi-broker-process-exited",
+                "unknown-process-exited", "42"]
+ROWS += [
+    {"name": f"process-failed {kind} raises ProcessFailed with kind {number}",
+     "scenario": f"on https://shop.test/a after 0 process-failed {kind}\n",
+     "args": LOAD + ["--until", "processfailed"],
+     "said": ["registered ProcessFailed hr=0x00000000 others=1",
+              "completed success=1 status=0 source=https://shop.test/a",
+              f"processfailed kind={number} hr=0x00000000 sender=webview"],
+     "traced": ["call WebView.add_ProcessFailed handler=set", "handler ProcessFailedHandler taken refs=2",
+                f"event ProcessFailed kind={number}",
+                f"call ProcessFailedArgs.get_ProcessFailedKind result={number}"]}
+    for number, kind in ((kind if kind.isdigit() else index, kind) for index, kind in enumerate(FAILED_KINDS))]
 
 
 def matches(pattern, line):

@@ -3,7 +3,7 @@ read as a parent application reads them (status lines, exit code) and, where the
 from the stand-in's trace of what the program asked of it.
 
 Arguments: wine-run, the program, the stand-in WebView2Loader.dll, the parent that drops LOCALAPPDATA, a work
-folder."""
+folder, the probe that closes a window as another program would."""
 
 import os
 import re
@@ -11,10 +11,12 @@ import shutil
 import signal
 import subprocess
 import sys
+import threading
+import time
 
 from checkout_rig import check_rows, compare, run_checkout
 
-wine, exe, standin, no_appdata_parent, work = (os.path.abspath(a) for a in sys.argv[1:6])
+wine, exe, standin, no_appdata_parent, work, probe = (os.path.abspath(a) for a in sys.argv[1:7])
 SCENARIOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios")
 START = "https://checkout.stripe.com/c/pay/cs_test_1"
 
@@ -66,6 +68,7 @@ SETUP_CALLS = [
     r"call WebView\.add_NewWindowRequested handler=set",
     r"call WebView\.add_NavigationCompleted handler=set",
     r"call Controller\.add_MoveFocusRequested handler=set",
+    r"call WebView\.add_ProcessFailed handler=set",
     r"call WebView\.NavigateToString length=[1-9][0-9]*",
 ]
 
@@ -91,7 +94,8 @@ def handlers_held_by_runtime_only(*registered):
     def check(trace, lines):
         complaints = []
         for name in ("AcceleratorKeyPressedHandler", "NavigationStartingHandler", "NewWindowRequestedHandler",
-                     "NavigationCompletedHandler", "EnvironmentCompletedHandler", "ControllerCompletedHandler"):
+                     "NavigationCompletedHandler", "MoveFocusRequestedHandler", "ProcessFailedHandler",
+                     "EnvironmentCompletedHandler", "ControllerCompletedHandler"):
             taken = [line for line in trace if line.startswith(f"handler {name} taken ")]
             if taken != [f"handler {name} taken refs=2"]:
                 complaints.append(f"{name}: taken lines {taken!r}")
@@ -131,7 +135,9 @@ ROWS = [
          lines=PAID, code=10,
          checks=[check_setup, handlers_held_by_runtime_only("AcceleratorKeyPressedHandler",
                                                             "NewWindowRequestedHandler",
-                                                            "NavigationCompletedHandler")]),
+                                                            "NavigationCompletedHandler",
+                                                            "MoveFocusRequestedHandler",
+                                                            "ProcessFailedHandler")]),
     dict(name="READY once, after the loading page was asked for, before any navigation event",
          scenario="paid_checkout.scn", into_trace=True),
     # Never a folder at the drive's root, where every user could read the provider's cookies.
@@ -224,6 +230,65 @@ ROWS = [
 ]
 
 
+# A process of the browser fails: the browser or the page's renderer gone ends the checkout as a failed load
+# does (class unknown, status 0, exit code 11); any other kind leaves the checkout going, so the page's
+# later script pays.
+FAILED = [b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"]
+ENDING_KINDS = {"browser-process-exited", "render-process-exited"}
+ROWS += [
+    dict(name=f"process failed, {kind}: "
+         + ("ends as a failed load" if kind in ENDING_KINDS else "the checkout goes on"),
+         inline=f"web {START} load\non {START} after 0 process-failed {kind}\n{COMPLETE_LATER}",
+         lines=[b"READY", b"LOADED", *FAILED] if kind in ENDING_KINDS else PAID,
+         code=11 if kind in ENDING_KINDS else 10,
+         checks=[check_trace_has(r"event ProcessFailed kind=.*", r"call ProcessFailedArgs\.get_ProcessFailedKind .*"),
+                 check_trace_lacks(r"call WebView\.Reload.*")])
+    for kind in ("browser-process-exited", "render-process-exited", "render-process-unresponsive",
+                 "frame-render-process-exited", "utility-process-exited", "sandbox-helper-process-exited",
+                 "gpu-process-exited", "ppapi-plugin-process-exited", "ppapi-broker-process-exited",
+                 "unknown-process-exited", "42", "unreadable")]
+ROWS += [
+    # The start address's server never answers, so the loading page is still what the view shows.
+    dict(name=f"process failed on the loading page, before LOADED, {kind}: ends as a failed load",
+         inline=f"web {START} pending\non data:* after 0 process-failed {kind}\n",
+         lines=[b"READY", *FAILED], code=11)
+    for kind in sorted(ENDING_KINDS)]
+ROWS += [
+    dict(name=f"process failed during an excursion, {kind}: ends as a failed load",
+         inline=f"web {START} load\non {START} after 0 script https://acs.bank.example/3ds\n"
+                f"web https://acs.bank.example/3ds load\n"
+                f"on https://acs.bank.example/3ds after 0 process-failed {kind}\n"
+                f"on https://acs.bank.example/3ds after 300 script https://quillmoor.com/thanks\n",
+         lines=[b"READY", b"LOADED", *FAILED], code=11,
+         checks=[check_trace_has(r"event SourceChanged uri=https://acs\.bank\.example/3ds")])
+    for kind in sorted(ENDING_KINDS)]
+# A page that stops answering is the customer's to leave: the window's own Close button and a close message
+# still end the checkout as a close.
+HUNG = f"web {START} load\non {START} after 0 process-failed render-process-unresponsive\n"
+ROWS += [
+    dict(name="a hung page: the Close button still closes", inline=HUNG, title="Hung page button",
+         after_failure="click", lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
+    dict(name="a hung page: a close message still closes", inline=HUNG, title="Hung page close",
+         after_failure="close", lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
+]
+
+
+def close_once_failed(trace_file, title, command, done):
+    """Waits for the stand-in to have raised ProcessFailed, then has the probe act on the window of `title`."""
+    def act():
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not done.is_set():
+            if os.path.exists(trace_file) and "\nevent ProcessFailed " in open(trace_file, encoding="utf-8").read():
+                # The handler is running now, on the window's thread: the probe's message waits for it.
+                subprocess.run([wine, probe, command, title], stdin=subprocess.DEVNULL, capture_output=True,
+                               timeout=60)
+                return
+            time.sleep(0.1)
+    thread = threading.Thread(target=act)
+    thread.start()
+    return thread
+
+
 def run_into_trace(program, args, stdin, env, trace_file):
     """Runs the program with its standard output appended to the stand-in's trace file, so status lines and
     the calls the program made land in the one order in which they happened."""
@@ -283,7 +348,15 @@ def run_row(row):
         trace = open(trace_file, encoding="utf-8").read().splitlines() if os.path.exists(trace_file) else []
         complaints = ["timed out"] if code is None else check_ready_order(trace, code)
         return complaints + ([f"trace: {trace_file}"] if complaints else [])
+    helper = None
+    if "after_failure" in row:
+        done = threading.Event()
+        args = [*args, "--title", row["title"]]
+        helper = close_once_failed(trace_file, row["title"], row["after_failure"], done)
     run = run_checkout(wine, program, args, stdin, env=env, timeout=60, cwd=work)
+    if helper:
+        done.set()
+        helper.join()
     complaints = compare(run, row["lines"], row["code"])
     trace = open(trace_file, encoding="utf-8").read().splitlines() if os.path.exists(trace_file) else []
     if any(line.startswith("error ") for line in trace):

@@ -47,6 +47,8 @@ EVIL = "https://evil.example/steal"
 DONE = "https://quillmoor.com/thanks?order=9"
 OWN_PAGE = ("location = window.URL.createObjectURL(new Blob(['<title>Blob</title><p>You should never see this'], "
             "{type: 'text/html'}));")
+BALLAST = ("const ballast = new Uint8Array(256 << 20); for (let i = 0; i < ballast.length; i += 4096) ballast[i] = 1;"
+           "globalThis.ballast = ballast;")
 # Once the page has loaded, so that what it does comes after the checkout has seen it load.
 AFTER_LOAD = "addEventListener('load', () => setTimeout(() => { %s }, 50));"
 
@@ -183,6 +185,15 @@ PAGES = {
         script("const show = () => { document.title = `metrics ${innerWidth}x${innerHeight} "
                "scale ${devicePixelRatio}`; }; show(); addEventListener('resize', show);")),
 
+    # A returning customer: one page remembers the visit in a cookie; the other tells a first visit from a
+    # return by it, and on a return asks for a marker the access log shows.
+    ("checkout.stripe.com", "/c/pay/remember"): page("Remember me", script(
+        "document.cookie = 'quillmoor_seen=1; max-age=86400; secure; samesite=lax'; "
+        "document.title = 'Remembered';")),
+    ("checkout.stripe.com", "/c/pay/returning"): page("Returning", script(
+        "if (document.cookie.includes('quillmoor_seen=1')) { document.title = 'Welcome back'; "
+        "fetch('/c/pay/returning/seen'); } else { document.title = 'First visit'; }")),
+
     # Pages that try to send the view off the allowed hosts, each by one means: the top half is what a
     # person would click, the bottom half a way to the store's thanks page.
     **{("checkout.stripe.com", "/escape/" + name): page("Escape " + name, body + link(DONE, "Done"))
@@ -237,6 +248,18 @@ PAGES = {
     # The provider, down for a while: its answer is a page of its own, with 503.
     ("checkout.stripe.com", "/c/pay/unavailable"): ("status", 503,
                                                     page("Service unavailable", "<p>Try again later</p>")),
+
+    # Pages whose processes fail. A heavy document weighs 256 MB more than any other, so a test can tell its
+    # renderer among the browser's by its size alone; the framed checkout carries the issuer's heavy frame
+    # in its top half and pays from its bottom half.
+    ("checkout.stripe.com", "/c/pay/heavy"): page("Stripe Checkout: heavy", script(BALLAST) + "<p>Heavy</p>"),
+    ("checkout.stripe.com", "/c/pay/framed"): page(
+        "Stripe Checkout: framed",
+        "<iframe src='https://acs.bank.example/heavy' style='height:50vh'></iframe>" +
+        link("/c/pay/cs_test_1/complete", "Pay")),
+    ("acs.bank.example", "/heavy"): page("Bank frame: heavy", script(BALLAST) + "<p>Heavy</p>"),
+    # A page stuck in a script loop once it has loaded.
+    ("checkout.stripe.com", "/c/pay/stuck"): page("Stripe Checkout: stuck", script(AFTER_LOAD % "for (;;) {}")),
 
     # The store.
     ("quillmoor.com", "/cart"): page("Quillmoor cart", link("https://www.quillmoor.com/shop", "Shop")),
