@@ -21,6 +21,7 @@ import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp_pipe import CdpPipe  # noqa: E402
+from keys import WORLD, Keys  # noqa: E402
 from process_watch import ProcessWatch  # noqa: E402
 from profiles import profile_folder  # noqa: E402
 import history  # noqa: E402
@@ -49,22 +50,6 @@ QUIET = ["--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disa
 # navigations of the top), so a commit of it is never the view's.
 FIRST_PAGE = "data:text/html,"
 START_LIMIT_S = 30.0
-# The bridge's scripts run in a world of its own in every document: the page's scripts cannot reach them.
-WORLD = "quillmoor"
-# Keys pressed in the page. A key counts as an accelerator as WebView2 counts it: Ctrl or Alt held, or a key
-# that types no character. The virtual key is the event's keyCode, which Chromium gives as Windows' virtual
-# key.
-KEY_BINDING = "quillmoorKey"
-KEY_WATCH = """
-for (const type of ['keydown', 'keyup']) {
-  addEventListener(type, e => {
-    if (['Shift', 'Control', 'Alt'].includes(e.key)) return;
-    if (!(e.ctrlKey || e.altKey || e.key.length !== 1)) return;
-    const kind = (type === 'keydown' ? 0 : 1) + (e.altKey ? 2 : 0);
-    %s(kind + ' ' + e.keyCode);
-  }, true);
-}
-""" % KEY_BINDING
 # A main-frame navigation that asks the network for nothing (a page's own blob: document, about:blank) never
 # pauses in Fetch; the page's navigate event (the Navigation API) shows it first. The listener is the
 # document's first (added before any script of the page, and capturing), so no listener of the page's can
@@ -166,7 +151,7 @@ class Bridge:
         self.history = history.History(self, FIRST_PAGE)
         self.zoom = 1.0
         self.start_deadline = None
-        self.frame_sessions = set()  # the view's cross-origin frames, each in a session of its own
+        self.keys = Keys(self)
         self.size = None
         self.watch = ProcessWatch(self)  # the view's processes failing
 
@@ -195,8 +180,19 @@ class Bridge:
             self.trace(f"chromium did not start: {error}")
             self.tell_view("environment", "fail")
 
-    def view_controller(self):
+    def view_controller(self, host="0"):
+        if self.session:
+            self.keys.adopt_window(host)
         self.tell_view("controller", "ok" if self.session else "fail")
+
+    def view_focus(self, reason):
+        self.keys.focus(reason)
+
+    def view_unfocus(self):
+        self.keys.unfocus()
+
+    def view_focusmoved(self, reason, handled):
+        self.keys.focus_moved(reason, handled)
 
     def view_bounds(self, left, top, width, height):
         size = (max(int(width), 1), max(int(height), 1))
@@ -377,18 +373,13 @@ class Bridge:
         # A navigation a service worker answers never pauses in Fetch: the worker is left out, so every
         # navigation asks the network and is put to the view.
         self.command("Network.setBypassServiceWorker", {"bypass": True})
-        self.watch_keys(self.session)
+        # Keys in every frame: a cross-origin frame (the issuer's) runs in a process of its own, and is
+        # watched in its own session.
+        self.keys.watch(self.session)
         self.watch_navigations()
         self.add_script(self.session, history.BINDING, history.WATCH)
-        # A cross-origin frame (the issuer's) runs in a process of its own: its keys are watched in its own
-        # session.
-        self.command("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True})
         self.command("Page.getFrameTree", reply=self.got_frames)
         self.watch.start()
-
-    def watch_keys(self, session):
-        self.cdp.send("Runtime.enable", session=session)
-        self.add_script(session, KEY_BINDING, KEY_WATCH)
 
     def watch_navigations(self):
         self.add_script(self.session, NAVIGATION_BINDING, NAVIGATION_WATCH)
@@ -435,17 +426,9 @@ class Bridge:
         if method == "Fetch.requestPaused" and "sessionId" not in event:
             self.request_paused(params)
             return
-        if method == "Target.attachedToTarget" and event.get("sessionId") == self.session:
-            if params["targetInfo"].get("type") == "iframe":
-                self.frame_sessions.add(params["sessionId"])
-                self.watch_keys(params["sessionId"])
-                self.watch_frame(params["sessionId"])
+        if self.frames_event(event):
             return
-        if method == "Page.windowOpen" and event.get("sessionId") in self.frame_sessions:
-            self.popups.window_open(params["url"])
-            return
-        if method == "Runtime.bindingCalled" and event.get("sessionId") in self.frame_sessions:
-            self.cdp_Runtime_bindingCalled(params)
+        if self.keys.on_event(event):
             return
         if event.get("sessionId") != self.session or self.session is None:
             return
@@ -458,6 +441,23 @@ class Bridge:
         if not self.target or info.get("type") != "page" or info["targetId"] == self.target:
             return
         self.popups.window_created(info)
+
+    def frames_event(self, event):
+        """Pop-ups and history moves from the view's cross-origin frames at any depth (their sessions are the
+        keys' to follow); True when it took the event."""
+        method, params, session = event.get("method"), event.get("params", {}), event.get("sessionId")
+        if session is None or (session != self.session and session not in self.keys.frame_sessions):
+            return False
+        if method == "Target.attachedToTarget" and params["targetInfo"].get("type") == "iframe":
+            self.watch_frame(params["sessionId"])
+            return False  # the keys watch it too
+        if method == "Page.windowOpen" and session != self.session:
+            self.popups.window_open(params["url"])
+            return True
+        if method == "Runtime.bindingCalled" and params.get("name") == history.BINDING:
+            self.history.asked(params["payload"])
+            return True
+        return False
 
     def watch_frame(self, session):
         # A cross-origin frame's window.open raises Page.windowOpen in the frame's own session; its history
@@ -528,13 +528,8 @@ class Bridge:
         self.announce(navigation)
 
     def cdp_Runtime_bindingCalled(self, params):
-        if params.get("name") == KEY_BINDING:
-            kind, key = params["payload"].split()
-            self.tell_view("key", kind, key)
-        elif params.get("name") == NAVIGATION_BINDING:
+        if params.get("name") == NAVIGATION_BINDING:
             self.navigation_held(params)
-        elif params.get("name") == history.BINDING:
-            self.history.asked(params["payload"])
 
     def navigation_held(self, params):
         """The page's navigate event gave up a navigation that asks the network for nothing: it is put to the

@@ -57,6 +57,18 @@ HRESULT AcceleratorKeyPressedArgs::get_VirtualKey(UINT* value) noexcept {
     return S_OK;
 }
 
+HRESULT MoveFocusRequestedArgs::get_Reason(COREWEBVIEW2_MOVE_FOCUS_REASON* value) noexcept {
+    if (value == nullptr)
+        return E_POINTER;
+    *value = static_cast<COREWEBVIEW2_MOVE_FOCUS_REASON>(reason);
+    return S_OK;
+}
+HRESULT MoveFocusRequestedArgs::get_Handled(BOOL* value) noexcept { return handOut(isHandled, value); }
+HRESULT MoveFocusRequestedArgs::put_Handled(BOOL value) noexcept {
+    isHandled = value != FALSE;
+    return S_OK;
+}
+
 HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) noexcept {
     if (value == nullptr)
         return E_POINTER;

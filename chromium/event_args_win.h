@@ -68,6 +68,20 @@ class AcceleratorKeyPressedArgs final
     uint32_t virtualKey;
 };
 
+class MoveFocusRequestedArgs final
+    : public ComObject<MoveFocusRequestedArgs, ICoreWebView2MoveFocusRequestedEventArgs> {
+  public:
+    explicit MoveFocusRequestedArgs(int32_t reason) : reason(reason) {}
+    HRESULT STDMETHODCALLTYPE get_Reason(COREWEBVIEW2_MOVE_FOCUS_REASON* value) noexcept override;
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* value) noexcept override;
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) noexcept override;
+    bool handled() const { return isHandled; }
+
+  private:
+    int32_t reason;
+    bool isHandled = false;
+};
+
 class ProcessFailedArgs final : public ComObject<ProcessFailedArgs, ICoreWebView2ProcessFailedEventArgs> {
   public:
     explicit ProcessFailedArgs(int32_t kind) : kind(kind) {}

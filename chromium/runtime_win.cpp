@@ -39,7 +39,7 @@ class Environment final : public ComObject<Environment, ICoreWebView2Environment
         used = true;
         pending().controller = handler;
         pending().parent = parent;
-        sendMessage({"controller"});
+        sendMessage({"controller", xWindowOf(parent)});
         return S_OK;
     }
     CHROMIUM_NOT_DONE(4)

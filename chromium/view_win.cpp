@@ -1,5 +1,11 @@
 // The view's three objects. Every event is raised from a bridge message, so from the program's message loop;
 // the program's answers (cancel, handled) go back to the bridge, which holds Chromium's request until then.
+//
+// Keyboard focus: Chromium's window is no window of the program's, so a child window of the parent's own,
+// never shown, stands for the view. It holds the focus whenever the view has it, as WebView2's own child
+// window does: the program's GetFocus, its dialog rules and the system's activation see the view there. The
+// focus reaching it gives Chromium's window the X input focus; the focus reaching any other window of the
+// parent's gives it back to the parent's X window.
 
 #include "chromium/view_win.h"
 
@@ -19,11 +25,21 @@ namespace chromium {
 
 namespace {
 
+int32_t number(const std::string& text) { return static_cast<int32_t>(strtol(text.c_str(), nullptr, 10)); }
+
 // A counted pointer that takes over a reference already counted (mingw-w64's ComPtr::Attach adds one).
 template <class T> ComPtr<T> adopt(T* counted) {
     ComPtr<T> pointer;
     *pointer.GetAddressOf() = counted;
     return pointer;
+}
+
+template <class Handler>
+HRESULT removeHandler(std::vector<ComPtr<Handler>>& list, EventRegistrationToken token) {
+    if (token.value < 1 || token.value > static_cast<INT64>(list.size()))
+        return E_INVALIDARG;
+    list[static_cast<size_t>(token.value - 1)].Reset();
+    return S_OK;
 }
 
 template <class Handler>
@@ -171,6 +187,20 @@ class Controller;
 Controller* shownController = nullptr;
 
 LRESULT CALLBACK afterWindowMessage(int code, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK focusWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+constexpr wchar_t focusWindowClass[] = L"QuillmoorChromiumFocus";
+constexpr UINT focusSettledMessage = WM_APP + 8;
+
+HWND createFocusWindow(HWND parent) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = focusWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = focusWindowClass;
+    RegisterClassW(&windowClass);
+    return CreateWindowExW(0, focusWindowClass, L"", WS_CHILD, 0, 0, 0, 0, parent, nullptr,
+                           windowClass.hInstance, nullptr);
+}
 
 class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
   public:
@@ -179,12 +209,16 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
         // Chromium's window is no child of the parent, so nothing moves it along when the parent moves (a
         // person dragging the window): the parent's WM_WINDOWPOSCHANGED is watched on its own thread. (Wine
         // 8 delivers no EVENT_OBJECT_LOCATIONCHANGE when X moves the window.)
+        // The same hook sees the focus reach the parent's other windows.
         moveHook = SetWindowsHookExW(WH_CALLWNDPROCRET, afterWindowMessage, nullptr,
                                      GetWindowThreadProcessId(parent, nullptr));
+        focusWindow = createFocusWindow(parent);
     }
     ~Controller() {
         if (moveHook != nullptr)
             UnhookWindowsHookEx(moveHook);
+        if (focusWindow != nullptr)
+            DestroyWindow(focusWindow);
         if (shownController == this)
             shownController = nullptr;
     }
@@ -211,15 +245,24 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     CHROMIUM_NOT_DONE(9)
     CHROMIUM_NOT_DONE(10)
     CHROMIUM_NOT_DONE(11)
-    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON) noexcept override {
-        return E_NOTIMPL;
+    HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) noexcept override {
+        if (reason < COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC ||
+            reason > COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS)
+            return E_INVALIDARG;
+        if (focusWindow == nullptr)
+            return E_FAIL;
+        focusReason = reason;
+        if (GetFocus() != focusWindow)
+            SetFocus(focusWindow);
+        focusMoved(true);
+        return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler*,
-                                                     EventRegistrationToken*) noexcept override {
-        return E_NOTIMPL;
+    HRESULT STDMETHODCALLTYPE add_MoveFocusRequested(ICoreWebView2MoveFocusRequestedEventHandler* handler,
+                                                     EventRegistrationToken* token) noexcept override {
+        return addHandler(moveFocusRequested, handler, token);
     }
-    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken) noexcept override {
-        return E_NOTIMPL;
+    HRESULT STDMETHODCALLTYPE remove_MoveFocusRequested(EventRegistrationToken token) noexcept override {
+        return removeHandler(moveFocusRequested, token);
     }
     CHROMIUM_NOT_DONE(15)
     CHROMIUM_NOT_DONE(16)
@@ -254,8 +297,43 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
         for (auto handlers = keys; auto& handler : handlers)
             handler->Invoke(this, args.Get());
     }
+    // Tab or Shift+Tab at one of the page's ends; the bridge cycles within the page unless the host took it.
+    void raiseMoveFocusRequested(const std::string& reason) {
+        auto args = adopt(new MoveFocusRequestedArgs(number(reason)));
+        for (auto handlers = moveFocusRequested; auto& handler : handlers)
+            if (handler)
+                handler->Invoke(this, args.Get());
+        sendMessage({"focusmoved", reason, args->handled() ? "1" : "0"});
+    }
+    // Some window of the parent's thread took the focus.
+    void focusReached(HWND window) {
+        if (window == focusWindow)
+            focusMoved(true);
+        else if (GetAncestor(window, GA_ROOT) == GetAncestor(parent, GA_ROOT))
+            focusMoved(false);
+    }
+    // The focus can pass through several windows in one call (an activation that puts it back, then the
+    // host's own SetFocus): Chromium is told where it settled, once the program's call has returned.
+    void focusSettled() {
+        settlePosted = false;
+        if (focusInView && viewAsked) {
+            sendMessage({"focus", std::to_string(focusReason)});
+            keysInView = true;
+        } else if (!focusInView && keysInView) {
+            sendMessage({"unfocus"});
+            keysInView = false;
+        }
+        viewAsked = false;
+        focusReason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
+    }
 
   private:
+    void focusMoved(bool toView) {
+        focusInView = toView;
+        viewAsked = viewAsked || toView;
+        if (!settlePosted)
+            settlePosted = PostMessageW(focusWindow, focusSettledMessage, 0, 0) != FALSE;
+    }
     POINT screenOrigin() const {
         POINT origin{placed.left, placed.top};
         ClientToScreen(parent, &origin);
@@ -270,7 +348,14 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     HWND parent;
     ComPtr<WebView> webView;
     std::vector<ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler>> keys;
+    std::vector<ComPtr<ICoreWebView2MoveFocusRequestedEventHandler>> moveFocusRequested;
     HHOOK moveHook = nullptr;
+    HWND focusWindow = nullptr;
+    COREWEBVIEW2_MOVE_FOCUS_REASON focusReason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
+    bool focusInView = false; // where the focus is now
+    bool viewAsked = false;   // the view took the focus since Chromium was last told
+    bool keysInView = false;  // what Chromium was last told
+    bool settlePosted = false;
     RECT placed{};
     bool hasBounds = false;
     POINT sentOrigin{};
@@ -280,10 +365,19 @@ LRESULT CALLBACK afterWindowMessage(int code, WPARAM wParam, LPARAM lParam) {
     const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && message->message == WM_WINDOWPOSCHANGED && shownController != nullptr)
         shownController->moved(message->hwnd);
+    if (code == HC_ACTION && message->message == WM_SETFOCUS && shownController != nullptr)
+        shownController->focusReached(message->hwnd);
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
-int32_t number(const std::string& text) { return static_cast<int32_t>(strtol(text.c_str(), nullptr, 10)); }
+LRESULT CALLBACK focusWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == focusSettledMessage) {
+        if (shownController != nullptr)
+            shownController->focusSettled();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
 
 } // namespace
 
@@ -305,11 +399,20 @@ void onViewMessage(const std::vector<std::string>& fields) {
         controller->view()->raiseNewWindow(fields[1], fields[2]);
     else if (kind == "key" && fields.size() >= 3)
         controller->raiseKey(number(fields[1]), static_cast<uint32_t>(number(fields[2])));
+    else if (kind == "movefocus" && fields.size() >= 2)
+        controller->raiseMoveFocusRequested(fields[1]);
     else if (kind == "processfailed" && fields.size() >= 2)
         controller->view()->raiseProcessFailed(number(fields[1]));
     // The bridge ends with Chromium, and Chromium with it: either way the browser is gone.
     else if (kind == "closed")
         controller->view()->raiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+}
+
+std::string xWindowOf(HWND window) {
+    // Wine keeps the X window of each top-level window in a property of its own.
+    auto xWindow =
+        reinterpret_cast<uintptr_t>(GetPropW(GetAncestor(window, GA_ROOT), L"__wine_x11_whole_window"));
+    return std::to_string(xWindow);
 }
 
 } // namespace chromium

@@ -13,6 +13,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "chromium"))
 import bridge  # noqa: E402
+import keys  # noqa: E402
 import wire  # noqa: E402
 from web_error import OPERATION_CANCELED  # noqa: E402
 
@@ -31,10 +32,12 @@ class Chromium:
 
     def __init__(self):
         self.sent = []  # (method, params, reply)
+        self.sessions = []  # (method, session) of each command sent
         self.jobs = 0
 
     def send(self, method, params=None, session=None, reply=None):
         self.sent.append((method, params or {}, reply))
+        self.sessions.append((method, session))
         return len(self.sent)
 
     def reply_to_navigate(self, url, result):
@@ -146,6 +149,27 @@ def history_replied(index, *urls):
                 return
         raise AssertionError("no Page.getNavigationHistory waits for its reply")
     return step
+
+
+def frame_attached(session, frame_session):
+    """A cross-origin frame of the document in `session` attached in a session of its own."""
+    return event("Target.attachedToTarget", {"sessionId": frame_session, "waitingForDebugger": False,
+                                             "targetInfo": {"targetId": frame_session, "type": "iframe"}},
+                 session=session)
+
+
+def binding(name, payload, session=SESSION):
+    return event("Runtime.bindingCalled", {"name": name, "executionContextId": 9, "payload": payload},
+                 session=session)
+
+
+# The bridge's world in the view's top document, where the focus is moved.
+TOP_WORLD = event("Runtime.executionContextCreated",
+                  {"context": {"id": 5, "name": keys.WORLD, "auxData": {"frameId": MAIN, "isDefault": False}}})
+
+
+def focus_in_page(reason):
+    return ("Runtime.evaluate", {"expression": f"quillmoorFocus({reason})", "contextId": 5})
 
 
 def override(width, height):
@@ -281,6 +305,22 @@ ROWS = [
                 {"windowId": WINDOW, "bounds": {"left": 200, "top": 100, "width": 560, "height": 716}}),
                override(1000, 1023)],
          sent_count={"Emulation.setDeviceMetricsOverride": 2, "Browser.setWindowBounds": 3}),
+    # Keys and focus: what the view is told of them is `key` and `movefocus`.
+    dict(name="a key pressed in a cross-origin frame inside a cross-origin frame reaches the view",
+         steps=[frame_attached(SESSION, "F1"), frame_attached("F1", "F2"), binding(keys.KEY_BINDING, "0 27", "F2")],
+         told=["key 0 27"], sent_in=[("Target.setAutoAttach", "F1"), ("Target.setAutoAttach", "F2"),
+                                      ("Page.addScriptToEvaluateOnNewDocument", "F2")]),
+    dict(name="Tab past the page's end, left to the page by the host: the focus goes round to its first element",
+         steps=[TOP_WORLD, binding(keys.EDGE_BINDING, "1"), checkout("focusmoved", "1", "0")],
+         told=["movefocus 1"], sent=[focus_in_page(1)]),
+    dict(name="Shift+Tab before the page's first element, taken by the host: the page leaves the focus alone",
+         steps=[TOP_WORLD, binding(keys.EDGE_BINDING, "2"), checkout("focusmoved", "2", "1")],
+         told=["movefocus 2"], sent_count={"Runtime.evaluate": 0}),
+    dict(name="MoveFocus PREVIOUS focuses the page's last element, in the current top document's world",
+         steps=[TOP_WORLD, event("Runtime.executionContextCreated",
+                                 {"context": {"id": 4, "name": keys.WORLD, "auxData": {"frameId": "CHILD"}}}),
+                checkout("focus", "2")],
+         told=[], sent=[focus_in_page(2)], sent_count={"Runtime.evaluate": 1}),
 ]
 
 
@@ -298,7 +338,7 @@ def run_row(work, row):
             break
         while view.answers:
             b.on_view_line(view.answers.pop(0))
-    told = [line for line in view.told if re.match(r"(starting|source|completed|newwindow) ", line)]
+    told = [line for line in view.told if re.match(r"(starting|source|completed|newwindow|key|movefocus) ", line)]
     if told != row["told"]:
         complaints += ["told the view:"] + ["  " + line[:120] for line in told] + \
             ["expected:"] + ["  " + line[:120] for line in row["told"]]
@@ -309,6 +349,9 @@ def run_row(work, row):
     for command in row.get("not_sent", []):
         if command in sent:
             complaints.append(f"sent {command!r}")
+    for method, session in row.get("sent_in", []):
+        if (method, session) not in chromium.sessions:
+            complaints.append(f"never sent {method} in session {session}")
     for method, count in row.get("sent_count", {}).items():
         seen = sum(1 for name, _ in sent if name == method)
         if seen != count:

@@ -42,6 +42,27 @@ class Display:
 
 
 WINE_SESSION = os.path.join(HERE, "..", "..", "scripts", "wine-session")
+WINDOW_MANAGER = os.path.join(HERE, "..", "..", "scripts", "window-manager")
+
+
+class WindowManager:
+    """scripts/window-manager on DISPLAY, for the runs that need one (focus, stacking); it ends when its
+    standard input closes."""
+
+    def __init__(self):
+        self.process = subprocess.Popen([WINDOW_MANAGER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        start_new_session=True)
+        if self.process.stdout.readline().strip() != b"ready":
+            self.stop()
+            raise RuntimeError("the window manager did not start")
+
+    def stop(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
 
 
 class WineUser:
@@ -93,8 +114,15 @@ def find_window(title, limit=30.0):
 
 
 def geometry(window):
-    shell = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).split())
-    return int(shell["X"]), int(shell["Y"]), int(shell["WIDTH"]), int(shell["HEIGHT"])
+    """(x, y, width, height) of a window on the screen. (xdotool's getwindowgeometry counts a window manager's
+    frame twice: it adds the window's place in its frame to its place on the screen.)"""
+    shown = subprocess.run(["xwininfo", "-id", window], capture_output=True, timeout=30).stdout.decode(errors="replace")
+    fields = dict(re.findall(r"^\s*(Absolute upper-left X|Absolute upper-left Y|Width|Height):\s*(-?\d+)", shown,
+                             re.MULTILINE))
+    if len(fields) != 4:
+        raise RuntimeError(f"no geometry for window {window}")
+    return (int(fields["Absolute upper-left X"]), int(fields["Absolute upper-left Y"]), int(fields["Width"]),
+            int(fields["Height"]))
 
 
 def click_at(x, y):
@@ -115,6 +143,37 @@ def click_page(title, height_fraction, button="1", held=()):
         return
     xdotool("mousemove", "--sync", str(x + width // 2), str(y + int(height * height_fraction)), check=True)
     xdotool(*(("keydown", *held) if held else ()), "click", button, *(("keyup", *held) if held else ()), check=True)
+
+
+def focused_window():
+    return xdotool("getwindowfocus").strip()
+
+
+def wait_for_focus(window, limit=15.0):
+    """True once the X input focus is on `window`."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if focused_window() == window:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def stacking():
+    """The window manager's windows, bottom first (_NET_CLIENT_LIST_STACKING)."""
+    shown = subprocess.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"], capture_output=True,
+                           timeout=30).stdout.decode(errors="replace")
+    return [int(window, 16) for window in re.findall(r"0x[0-9a-fA-F]+", shown)]
+
+
+def other_window():
+    """Another program's window, shown and given the focus as a person brings it to the front; ended by
+    killing it."""
+    shown = subprocess.Popen(["xmessage", "-title", "Another window", "-geometry", "300x100+40+40", "Another window"],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    window = find_window("Another window")
+    xdotool("windowactivate", "--sync", window, check=True)
+    return shown, window
 
 
 def keys_to_page(title, *keys):

@@ -7,13 +7,14 @@ Row keys: name, start, lines, code; steps (run once LOADED arrives) and on ({sta
 asked (access log lines that must appear), asked_once, asked_times ({line: times}), never (hosts that must
 never be asked for anything), bridge_lacks (regular expressions no line of the bridge's log may match),
 bridge_says (regular expressions each matched by some line of it), env (for scripts/chromium-checkout), args
-(the checkout's own options).
+(the checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager).
 Every row that starts (READY) has its start address announced as the user's navigation."""
 
 import os
 import re
 import shutil
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
@@ -51,6 +52,69 @@ def press(title, key):
     return step
 
 
+def keys_typed(*keys):
+    """Keys pressed and text typed (each `text:...`) as a person does, into whatever window has the X input
+    focus: nothing gives it a window first."""
+    def step(world, offset):
+        for key in keys:
+            if key.startswith("text:"):
+                rig.xdotool("type", "--delay", "40", key[len("text:"):], check=True)
+            else:
+                rig.xdotool("key", key, check=True)
+        return []
+    return step
+
+
+def keyboard_in_page(title):
+    """The page titled `title` is ready and its window has the X input focus, with nobody's help."""
+    def step(world, offset):
+        window = rig.ready_page(title)
+        if rig.wait_for_focus(window):
+            return []
+        return [f"the keyboard is on window {rig.focused_window()}, not on the page {title!r} ({window})"]
+    return step
+
+
+def keyboard_in_checkout(world, offset):
+    """The checkout window (its own controls: the Close button) has the X input focus."""
+    window = rig.find_window(rig.CHECKOUT_TITLE)
+    if rig.wait_for_focus(window):
+        return []
+    return [f"the keyboard is on window {rig.focused_window()}, not on the checkout window ({window})"]
+
+
+def away_and_back(world, offset):
+    """Another window comes to the front and takes the keyboard; then the person brings the checkout back
+    (its taskbar entry, Alt+Tab: the window manager activates it) and the other window goes."""
+    checkout = rig.find_window(rig.CHECKOUT_TITLE)
+    other, window = rig.other_window()
+    try:
+        if not rig.wait_for_focus(window):
+            return [f"the other window never had the keyboard (it is on {rig.focused_window()})"]
+        rig.xdotool("windowactivate", "--sync", checkout, check=True)
+    finally:
+        other.kill()
+        other.wait()
+    return []
+
+
+def view_above_checkout(name):
+    """The window manager stacks the view (Chromium's window, named as the regular expression `name` says)
+    above the checkout window, whichever of the two it last brought to the front."""
+    def step(world, offset):
+        view, checkout = int(rig.find_window(name)), int(rig.find_window(rig.CHECKOUT_TITLE))
+        deadline = time.monotonic() + 10
+        while True:
+            stacked = rig.stacking()
+            if view in stacked and checkout in stacked and stacked.index(view) > stacked.index(checkout):
+                return []
+            if time.monotonic() > deadline:
+                return [f"the window manager stacks {stacked} (bottom first): the view {view} is not above the "
+                        f"checkout window {checkout}"]
+            time.sleep(0.1)
+    return step
+
+
 def showing(title):
     """The view shows the page titled `title`, ready."""
     def step(world, offset):
@@ -67,6 +131,15 @@ def close_button(world, offset):
 def run_row(checkout, work, world, index, row, folder=None, profiles=None):
     """A row's `before` is a run of its own (start, steps, lines, code) made first with the same browser
     profile, as the customer's earlier visit."""
+    manager = rig.WindowManager() if row.get("window_manager") else None
+    try:
+        return run_road(checkout, work, world, index, row, folder, profiles)
+    finally:
+        if manager:
+            manager.stop()
+
+
+def run_road(checkout, work, world, index, row, folder, profiles):
     folder = folder or os.path.join(work, f"row{index}")
     # Each row's browser profiles start empty, unless a row shares them with its earlier run.
     own_profiles = profiles is None

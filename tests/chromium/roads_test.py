@@ -12,7 +12,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
-from road_table import READY_LOADED, click, click_until, close_button, main, press, showing  # noqa: E402
+from road_table import (READY_LOADED, away_and_back, click, click_until, close_button, keyboard_in_checkout,  # noqa: E402
+                        keyboard_in_page, keys_typed, main, press, showing, view_above_checkout)
 
 
 def view_over_checkout(world, offset):
@@ -106,6 +107,26 @@ def move_checkout(x, y):
     return step
 
 
+def drag_title_bar(world, offset):
+    """A person drags the checkout window by the window manager's title bar (above its client area), then
+    waits for Chromium's window to follow, so view_over_checkout can tell."""
+    checkout = rig.find_window(rig.CHECKOUT_TITLE)
+    x, y, width, height = rig.geometry(checkout)
+    rig.xdotool("mousemove", "--sync", str(x + width // 2), str(y - 8), "mousedown", "1", check=True)
+    for step in range(1, 11):
+        rig.xdotool("mousemove", "--sync", str(x + width // 2 - step * 30), str(y - 8 - step * 5), check=True)
+        time.sleep(0.05)
+    rig.xdotool("mouseup", "1", check=True)
+    moved = rig.geometry(checkout)
+    if moved[:2] == (x, y):
+        return [f"the checkout window stayed at {(x, y)} when dragged by its title bar"]
+    expected = (moved[0], moved[1], moved[2], moved[3] - rig.FOOTER_HEIGHT)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and rig.geometry(rig.find_window(r"metrics .*")) != expected:
+        time.sleep(0.1)
+    return []
+
+
 LOADING_PAGE_BACKGROUND = "#F2F2F7"  # browser/loading_page.html
 LOGO_SIDE = 120  # browser/loading_page.html: the logo, its topmost thing, centred across the page
 
@@ -145,6 +166,61 @@ def loading_page_at_zoom(world, offset):
 
 
 PAY = "https://checkout.stripe.com/c/pay/cs_test_1"
+KEYS = "https://checkout.stripe.com/c/pay/cs_test_keys"
+KEYS_PAGE = "Stripe Checkout: keys"
+KEYS_WINDOW = r"Stripe Checkout: keys \(ready\)"
+
+
+def receipt_for(address):
+    """The provider's receipt for a form that carried `address` (tests/world/site_pages.py)."""
+    return "checkout.stripe.com GET /c/pay/cs_test_keys/receipt?email=" + address.replace("@", "%40") + " document"
+
+
+# Keyboard roads: a window manager activates and stacks the windows, as on a desktop; the customer only
+# presses keys, into whatever window has the keyboard.
+KEYBOARD_ROWS = [
+    dict(name="keys only: the address typed into the page's first field at once, Enter pays",
+         start=KEYS, window_manager=True,
+         steps=[keyboard_in_page(KEYS_PAGE), keys_typed("text:first@example.com", "Return")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, asked=[receipt_for("first@example.com")]),
+    # The page keeps the focus on its own while Tab runs through it; past its end the checkout takes it.
+    dict(name="keys only: Tab runs through the page to the Close button, Enter closes", start=KEYS,
+         window_manager=True,
+         steps=[keyboard_in_page(KEYS_PAGE), keys_typed("Tab", "Tab"), keyboard_in_checkout, keys_typed("Return")],
+         lines=READY_LOADED + [b"CLOSED"], code=0,
+         bridge_says=[r"to-view movefocus 1", r"from-view focusmoved 1 1"], never=["quillmoor.com"]),
+    dict(name="keys only: Shift+Tab from the first field reaches the Close button, Space closes", start=KEYS,
+         window_manager=True,
+         steps=[keyboard_in_page(KEYS_PAGE), keys_typed("shift+Tab"), keyboard_in_checkout, keys_typed("space")],
+         lines=READY_LOADED + [b"CLOSED"], code=0,
+         bridge_says=[r"to-view movefocus 2", r"from-view focusmoved 2 1"]),
+    # From the Close button the focus goes to the page's first element on Tab and to its last on Shift+Tab,
+    # whichever had it before: typed there, the address is sent; Space there presses Pay.
+    dict(name="keys only: from the Close button Tab reaches the page's first field, Shift+Tab its last element",
+         start=KEYS, window_manager=True,
+         steps=[keyboard_in_page(KEYS_PAGE), keys_typed("Tab", "Tab"), keyboard_in_checkout, keys_typed("Tab"),
+                keyboard_in_page(KEYS_PAGE), keys_typed("text:next@example.com", "shift+Tab"), keyboard_in_checkout,
+                keys_typed("shift+Tab"), keyboard_in_page(KEYS_PAGE), keys_typed("space")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, asked=[receipt_for("next@example.com")]),
+    dict(name="keys only: another window takes the keyboard and gives it back; typing reaches the page again",
+         start=KEYS, window_manager=True,
+         steps=[keyboard_in_page(KEYS_PAGE), away_and_back, view_above_checkout(KEYS_WINDOW),
+                keyboard_in_page(KEYS_PAGE), keys_typed("text:back@example.com", "Return")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, asked=[receipt_for("back@example.com")]),
+    dict(name="keys only: the Close button had the keyboard, another window came and went; it still has it",
+         start=KEYS, window_manager=True,
+         steps=[keyboard_in_page(KEYS_PAGE), keys_typed("shift+Tab"), keyboard_in_checkout, away_and_back,
+                view_above_checkout(KEYS_WINDOW), keyboard_in_checkout, keys_typed("space")],
+         lines=READY_LOADED + [b"CLOSED"], code=0),
+    # Under a window manager too, Chromium's window has no frame and lies exactly over the view; clicks work.
+    # The checkout window brought to the front keeps the view above it; dragged by its title bar, it takes
+    # the view along.
+    dict(name="under a window manager, the view lies over the checkout at its zoom, above it and along when dragged; "
+              "the Close button clicked closes",
+         start="https://checkout.stripe.com/c/pay/metrics", window_manager=True,
+         steps=[view_over_checkout, away_and_back, view_above_checkout("metrics .*"), drag_title_bar,
+                view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
+]
 
 ROWS = [
     dict(name="paid through 3-D Secure: the customer confirms inside the issuer's frame", start=PAY,
@@ -177,6 +253,14 @@ ROWS = [
          steps=[close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
     dict(name="Escape pressed in the page closes", start=PAY, steps=[press("Stripe Checkout", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0),
+    # Only a person's keys reach the checkout: the page's own Escape events are not keys pressed.
+    dict(name="a page script's own Escape does not close; the customer goes on",
+         start="https://checkout.stripe.com/c/pay/escape-by-script",
+         steps=[click("Stripe Checkout: Escape by script", 0.25)],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, bridge_lacks=[r"to-view key \d+ 27"]),
+    dict(name="Escape typed two cross-origin frames deep closes", start="https://checkout.stripe.com/c/pay/nested",
+         steps=[click("Stripe Checkout: nested", 0.25), press("Stripe Checkout: nested", "Escape")],
+         lines=READY_LOADED + [b"CLOSED"], code=0, bridge_says=[r"to-view key 0 27"]),
     # The issuer's frame runs in a process of its own; a key pressed there is the view's key all the same.
     dict(name="Escape pressed in the issuer's frame closes", start=PAY,
          steps=[click_until("Stripe Checkout", 0.25, "checkout.stripe.com GET /c/pay/cs_test_1/3ds document"),
@@ -280,4 +364,4 @@ ROWS = [
 
 
 if __name__ == "__main__":
-    sys.exit(main(ROWS))
+    sys.exit(main(ROWS + KEYBOARD_ROWS))

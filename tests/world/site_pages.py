@@ -245,6 +245,34 @@ PAGES = {
     ("checkout.stripe.com", "/c/pay/cs_test_demo/pay"): redirect("https://quillmoor.com/thanks?session=cs_test_demo",
                                                                  303),
 
+    # A provider's checkout a customer can pay by keyboard alone: the e-mail field takes the focus as the page
+    # loads, Enter sends the form. The provider answers with its receipt, whose address carries the form's
+    # fields (so the access log shows what reached the provider), and the receipt leads to the store.
+    ("checkout.stripe.com", "/c/pay/cs_test_keys"): page(
+        "Stripe Checkout: keys",
+        "<form method='post' action='/c/pay/cs_test_keys/pay'>"
+        "<input class='half' name='email' type='email' placeholder='Email' autofocus>"
+        "<button class='half'>Pay</button></form>"),
+    ("checkout.stripe.com", "/c/pay/cs_test_keys/pay"): ("echo", "/c/pay/cs_test_keys/receipt"),
+    ("checkout.stripe.com", "/c/pay/cs_test_keys/receipt"): redirect("https://quillmoor.com/thanks?order=5"),
+
+    # A page whose script presses Escape itself, as it is parsed and once loaded: no person pressed anything.
+    ("checkout.stripe.com", "/c/pay/escape-by-script"): page(
+        "Stripe Checkout: Escape by script",
+        link(DONE, "Done") +
+        script("const press = () => { for (const type of ['keydown', 'keyup']) for (const target of "
+               "[document.body, document, window]) target.dispatchEvent(new KeyboardEvent(type, "
+               "{key: 'Escape', code: 'Escape', keyCode: 27, bubbles: true})); }; "
+               "press(); addEventListener('load', press);")),
+
+    # A field two cross-origin frames deep: the provider's page holds the issuer's frame, which holds the
+    # store's.
+    ("checkout.stripe.com", "/c/pay/nested"): page(
+        "Stripe Checkout: nested", "<iframe src='https://acs.bank.example/nest'></iframe>"),
+    ("acs.bank.example", "/nest"): page("Bank frame", "<iframe src='https://www.quillmoor.com/nest'></iframe>"),
+    ("www.quillmoor.com", "/nest"): page(
+        "Store frame", "<input class='half' placeholder='Two frames deep'><p class='half'>Two frames deep</p>"),
+
     # The provider, down for a while: its answer is a page of its own, with 503.
     ("checkout.stripe.com", "/c/pay/unavailable"): ("status", 503,
                                                     page("Service unavailable", "<p>Try again later</p>")),
@@ -283,6 +311,9 @@ def answer(host, method, target, body):
         found = found[2]
     elif isinstance(found, tuple) and found[0] == "script":
         return 200, [("Content-Type", "text/javascript")], found[1].encode()
+    elif isinstance(found, tuple) and found[0] == "echo":
+        # A form sent here goes on to the given address with its fields as the query.
+        return 303, [("Location", found[1] + "?" + body.decode(errors="replace"))], b""
     elif isinstance(found, tuple) and found[0] == "status":
         return found[1], [("Content-Type", "text/html; charset=utf-8")], found[2].encode()
     elif isinstance(found, tuple):
