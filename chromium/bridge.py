@@ -24,6 +24,8 @@ from cdp_pipe import CdpPipe  # noqa: E402
 from keys import WORLD, Keys  # noqa: E402
 from process_watch import ProcessWatch  # noqa: E402
 from profiles import profile_folder  # noqa: E402
+import history  # noqa: E402
+from popups import Popups  # noqa: E402
 from web_error import OPERATION_CANCELED, web_error_status  # noqa: E402
 import wire  # noqa: E402
 
@@ -32,7 +34,9 @@ CHROMIUM = os.environ.get("QUILLMOOR_CHROMIUM", "chromium")
 # tests run as root, where Chromium refuses its sandbox).
 QUIET = ["--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disable-background-networking",
          "--disable-component-update", "--disable-sync", "--disable-default-apps", "--password-store=basic",
-         "--disable-features=Translate,MediaRouter,OptimizationHints", "--remote-debugging-pipe",
+         # No back-forward cache: a page restored from it asks Fetch nothing, so a page's own move back
+         # would show it again unasked.
+         "--disable-features=Translate,MediaRouter,OptimizationHints,BackForwardCache", "--remote-debugging-pipe",
          # WebView2 asks its host about every pop-up, with or without a gesture; nothing is blocked first.
          "--disable-popup-blocking",
          # The view is the page a person sees whatever covered it for a moment (a pop-up's window before it
@@ -116,6 +120,7 @@ class Navigation:
         self.fetch_id = None  # the paused request waiting for the view's decision
         self.document = None  # for NavigateToString: the address shown once it loads
         self.held = None  # (execution context, replace) of a navigation the page's navigate event gave up
+        self.entry = None  # the history entry of a move back or forward the customer asked for
         self.committed = False
         self.http_status = 0
         self.done = False
@@ -142,11 +147,8 @@ class Bridge:
         self.waiting = {}  # network id -> Fetch.requestPaused event that came before requestWillBeSent
         self.asked = []  # the view's Page.navigate calls whose request Chromium has not named yet, oldest first
         self.view_requests = set()  # network ids of the view's own requests, until they pause
-        self.popup_decisions = []  # the view's answers (handled or not), oldest first, waiting for their window
-        self.popup_windows = []  # pop-up windows whose requests are held, waiting for the view's answer
-        self.last_popup = 0
-        self.popup_requests = {}  # pop-up window -> its paused requests, until the view has decided
-        self.refused_popups = set()  # pop-up windows being closed: whatever they ask for fails
+        self.popups = Popups(self)
+        self.history = history.History(self, FIRST_PAGE)
         self.zoom = 1.0
         self.start_deadline = None
         self.keys = Keys(self)
@@ -231,22 +233,7 @@ class Bridge:
         self.announce(navigation)
 
     def view_popup(self, number, handled):
-        self.popup_decisions.append(handled == "1")
-        self.settle_popups()
-
-    def settle_popups(self):
-        while self.popup_decisions and self.popup_windows:
-            handled, target = self.popup_decisions.pop(0), self.popup_windows.pop(0)
-            held = self.popup_requests.pop(target, [])
-            if handled:
-                # Handled with no window given: WebView2 opens none. Whatever the window asked for fails.
-                self.refused_popups.add(target)
-                for request in held:
-                    self.fail_request(request)
-                self.cdp.send("Target.closeTarget", {"targetId": target})
-            else:
-                for request in held:
-                    self.cdp.send("Fetch.continueRequest", {"requestId": request})
+        self.popups.decided(number, handled == "1")
 
     def fail_request(self, request):
         self.cdp.send("Fetch.failRequest", {"requestId": request, "errorReason": "Aborted"})
@@ -261,6 +248,8 @@ class Bridge:
             self.complete(navigation, False, OPERATION_CANCELED)
         elif navigation.fetch_id:
             self.cdp.send("Fetch.continueRequest", {"requestId": navigation.fetch_id})
+        elif navigation.entry is not None:
+            self.history.go(navigation)
         elif navigation.held:
             self.resume_held(navigation)
         else:
@@ -286,6 +275,9 @@ class Bridge:
         self.last_number += 1
         return self.last_number
 
+    def new_navigation(self, url, user):
+        return Navigation(self.next_number(), url, user)
+
     def announce(self, navigation):
         self.navigations[navigation.number] = navigation
         self.tell_view("starting", navigation.number, navigation.url, int(navigation.user),
@@ -297,6 +289,7 @@ class Bridge:
         navigation.done = True
         if self.resumed is navigation:
             self.resumed = None
+        self.history.forget(navigation)
         self.tell_view("completed", navigation.number, int(success), status)
 
     def navigate(self, url, navigation=None):
@@ -377,10 +370,14 @@ class Bridge:
         # The load event of each document, named by its loader.
         self.command("Page.setLifecycleEventsEnabled", {"enabled": True})
         self.command("Network.enable")
+        # A navigation a service worker answers never pauses in Fetch: the worker is left out, so every
+        # navigation asks the network and is put to the view.
+        self.command("Network.setBypassServiceWorker", {"bypass": True})
         # Keys in every frame: a cross-origin frame (the issuer's) runs in a process of its own, and is
         # watched in its own session.
         self.keys.watch(self.session)
         self.watch_navigations()
+        self.add_script(self.session, history.BINDING, history.WATCH)
         self.command("Page.getFrameTree", reply=self.got_frames)
         self.watch.start()
 
@@ -429,6 +426,8 @@ class Bridge:
         if method == "Fetch.requestPaused" and "sessionId" not in event:
             self.request_paused(params)
             return
+        if self.frames_event(event):
+            return
         if self.keys.on_event(event):
             return
         if event.get("sessionId") != self.session or self.session is None:
@@ -438,18 +437,37 @@ class Bridge:
             handler(params)
 
     def window_created(self, info):
-        """A window other than the view's: a pop-up. Chromium announces it before its first request, which
-        then pauses with the window's own frame id, the target's id."""
+        """A window other than the view's: a pop-up (popups.py)."""
         if not self.target or info.get("type") != "page" or info["targetId"] == self.target:
             return
-        self.trace(f"new window {info['targetId']} opened by {info.get('openerId')}")
-        self.popup_requests[info["targetId"]] = []
-        self.popup_windows.append(info["targetId"])
-        self.settle_popups()
+        self.popups.window_created(info)
+
+    def frames_event(self, event):
+        """Pop-ups and history moves from the view's cross-origin frames at any depth (their sessions are the
+        keys' to follow); True when it took the event."""
+        method, params, session = event.get("method"), event.get("params", {}), event.get("sessionId")
+        if session is None or (session != self.session and session not in self.keys.frame_sessions):
+            return False
+        if method == "Target.attachedToTarget" and params["targetInfo"].get("type") == "iframe":
+            self.watch_frame(params["sessionId"])
+            return False  # the keys watch it too
+        if method == "Page.windowOpen" and session != self.session:
+            self.popups.window_open(params["url"])
+            return True
+        if method == "Runtime.bindingCalled" and params.get("name") == history.BINDING:
+            self.history.asked(params["payload"])
+            return True
+        return False
+
+    def watch_frame(self, session):
+        # A cross-origin frame's window.open raises Page.windowOpen in the frame's own session; its history
+        # keys go back and forward in the view's history.
+        self.cdp.send("Page.enable", session=session)
+        self.cdp.send("Runtime.enable", session=session)
+        self.add_script(session, history.BINDING, history.WATCH)
 
     def cdp_Page_windowOpen(self, params):
-        self.last_popup += 1
-        self.tell_view("newwindow", self.last_popup, params["url"])
+        self.popups.window_open(params["url"])
 
     def cdp_Network_requestWillBeSent(self, params):
         if params.get("type") != "Document" or params.get("frameId") != self.main_frame:
@@ -477,11 +495,7 @@ class Bridge:
 
     def request_paused(self, params):
         frame = params.get("frameId")
-        if frame in self.refused_popups:
-            self.fail_request(params["requestId"])
-            return
-        if frame in self.popup_requests:
-            self.popup_requests[frame].append(params["requestId"])
+        if self.popups.request_paused(params):
             return
         if frame != self.main_frame or params.get("resourceType") != "Document":
             # A frame's own navigation is the page's business, never the view's.
@@ -499,6 +513,12 @@ class Bridge:
             navigation.url = url
             navigation.fetch_id = params["requestId"]
             self.tell_view("starting", navigation.number, url, int(navigation.user), 1)
+            return
+        navigation = self.history.claim(url)
+        if navigation is not None:
+            # A move back or forward the view has allowed: on its way.
+            navigation.network_id = network_id
+            self.cdp.send("Fetch.continueRequest", {"requestId": params["requestId"]})
             return
         user = network_id in self.view_requests or self.gestures.get(network_id, False)
         self.view_requests.discard(network_id)

@@ -125,6 +125,32 @@ def failed(loader):
                                            "canceled": True})
 
 
+def window(target, url="", opener=None):
+    """Chromium announces a new window: a link a person opened in one carries its address, a script's
+    window.open has an opener and no address yet."""
+    info = {"targetId": target, "type": "page", "url": url}
+    if opener:
+        info["openerId"] = opener
+    return event("Target.targetCreated", {"targetInfo": info}, session=None)
+
+
+def window_asks(target, url):
+    return event("Fetch.requestPaused", {"requestId": f"job-{target}", "frameId": target, "resourceType": "Document",
+                                         "request": {"url": url}}, session=None)
+
+
+def history_replied(index, *urls):
+    def step(b, chromium):
+        for method, params, reply in reversed(chromium.sent):
+            if method == "Page.getNavigationHistory" and reply:
+                chromium.sent.remove((method, params, reply))
+                reply({"currentIndex": index,
+                       "entries": [{"id": number, "url": url} for number, url in enumerate(urls)]}, None)
+                return
+        raise AssertionError("no Page.getNavigationHistory waits for its reply")
+    return step
+
+
 def frame_attached(session, frame_session):
     """A cross-origin frame of the document in `session` attached in a session of its own."""
     return event("Target.attachedToTarget", {"sessionId": frame_session, "waitingForDebugger": False,
@@ -233,6 +259,39 @@ ROWS = [
     dict(name="a 503 answer completes the view's navigation successfully",
          steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), answered(503), *START_PAGE],
          told=LOADING_SHOWN + START_SHOWN),
+    # A window the view never heard of (opened by a person's middle-click) takes no answer meant for another.
+    dict(name="a pop-up left unhandled, then one handled, each by its own number",
+         steps=[window("T1", "https://hooks.stripe.com/help"), window_asks("T1", "https://hooks.stripe.com/help"),
+                event("Page.windowOpen", {"url": "https://evil.example/steal"}), window("T2", opener="VIEW"),
+                window_asks("T2", "https://evil.example/steal"), checkout("popup", "2", "1"),
+                checkout("popup", "1", "0")],
+         told=["newwindow 1 https://hooks.stripe.com/help", "newwindow 2 https://evil.example/steal"],
+         sent=[("Target.closeTarget", {"targetId": "T2"}),
+               ("Fetch.failRequest", {"requestId": "job-T2", "errorReason": "Aborted"}),
+               ("Fetch.continueRequest", {"requestId": "job-T1"})],
+         not_sent=[("Target.closeTarget", {"targetId": "T1"})]),
+    dict(name="a cross-origin frame's window.open is announced from the frame's session",
+         steps=[event("Target.attachedToTarget",
+                      {"sessionId": "FRAME", "targetInfo": {"targetId": "F1", "type": "iframe"}}),
+                event("Page.windowOpen", {"url": "https://hooks.stripe.com/help"}, session="FRAME"),
+                window("T3", opener="VIEW"), window_asks("T3", "https://hooks.stripe.com/help"),
+                checkout("popup", "1", "1")],
+         told=["newwindow 1 https://hooks.stripe.com/help"], sent=[("Target.closeTarget", {"targetId": "T3"})]),
+    # A frame the bridge does not watch (inside another cross-origin frame) opens a window unseen: its first
+    # request names it, and waits.
+    dict(name="a window opened by an unwatched frame is announced by its first request",
+         steps=[window("T4", opener="VIEW"), window_asks("T4", "https://evil.example/steal"),
+                checkout("popup", "1", "1")],
+         told=["newwindow 1 https://evil.example/steal"], sent=[("Target.closeTarget", {"targetId": "T4"})],
+         not_sent=[("Fetch.continueRequest", {"requestId": "job-T4"})]),
+    # Alt+Left on the first page: the move back to the loading page is put to the view, as not the user's,
+    # and made only once allowed.
+    dict(name="a move back the customer asks for is put to the view, then made",
+         steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
+                event("Runtime.bindingCalled", {"name": "quillmoorHistory", "executionContextId": 9, "payload": "-1"}),
+                history_replied(2, bridge.FIRST_PAGE, LOADING, START), *commits(LOADING, "L5"), *loads("L5")],
+         told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {LOADING} 0 0", f"source {LOADING}", "completed 3 1 0"],
+         sent=[("Page.navigateToHistoryEntry", {"entryId": 1})]),
     dict(name="the view's zoom lays the page out over the view's size and scales what it draws",
          steps=[checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716")],
          told=[], sent=[override(800, 1023)]),
@@ -269,12 +328,17 @@ def run_row(work, row):
     b = bridge.Bridge(work, [])
     chromium, view = Chromium(), View()
     b.cdp, b.view, b.session, b.target, b.main_frame, b.window = chromium, view, SESSION, "VIEW", MAIN, WINDOW
+    complaints = []
     for step in row["steps"]:
-        step(b, chromium)
+        try:
+            step(b, chromium)
+        except AssertionError as error:
+            # A step that finds the bridge never asked what it answers: the rest says nothing more.
+            complaints.append(str(error))
+            break
         while view.answers:
             b.on_view_line(view.answers.pop(0))
-    complaints = []
-    told = [line for line in view.told if re.match(r"(starting|source|completed|key|movefocus) ", line)]
+    told = [line for line in view.told if re.match(r"(starting|source|completed|newwindow|key|movefocus) ", line)]
     if told != row["told"]:
         complaints += ["told the view:"] + ["  " + line[:120] for line in told] + \
             ["expected:"] + ["  " + line[:120] for line in row["told"]]
@@ -282,6 +346,9 @@ def run_row(work, row):
     for command in row.get("sent", []):
         if command not in sent:
             complaints.append(f"never sent {command!r}")
+    for command in row.get("not_sent", []):
+        if command in sent:
+            complaints.append(f"sent {command!r}")
     for method, session in row.get("sent_in", []):
         if (method, session) not in chromium.sessions:
             complaints.append(f"never sent {method} in session {session}")

@@ -84,10 +84,27 @@ def top(name):
     return click(title(name), 0.25)
 
 
+def new_window(button, held=()):
+    """A person opening the top half's link in a new window: the middle button, or Ctrl or Shift held."""
+    return lambda name: click(title(name), 0.25, button, held)
+
+
 ROWS = [
     refused("link", "a link clicked", top),
     refused("target-blank", "a link to a new window (target=_blank) clicked", top, [b"POPUP evil.example"]),
     refused("window-open", "window.open with an address, from a click", top, [b"POPUP evil.example"]),
+    refused("link", "a link opened in a new window by the middle button", new_window("2"), [b"POPUP evil.example"]),
+    refused("link", "a link opened in a new window by Ctrl+click", new_window("1", ("ctrl",)),
+            [b"POPUP evil.example"]),
+    refused("link", "a link opened in a new window by Shift+click", new_window("1", ("shift",)),
+            [b"POPUP evil.example"]),
+    # Registered on an excursion to the foreign host, its worker would answer the link without the network.
+    dict(name="a link to a page the foreign host's service worker serves, clicked: refused",
+         start="https://checkout.stripe.com/c/pay/sw-foreign",
+         steps=[click("Stripe Checkout: back from the worker", 0.25)],
+         on={BLOCKED: [click("Stripe Checkout: back from the worker", 0.75)]},
+         lines=READY_LOADED + [BLOCKED, b"COMPLETED"], code=10, asked=["evil.example GET /sw/worker.js serviceworker"],
+         bridge_lacks=[r"to-view source https://evil\.example/sw/page"]),
     refused("form-click", "a form posted by a click", top),
     refused("javascript", "a javascript: link that sets location, clicked", top),
     held("blob-click", "a blob: page of the page's own, from a click", r"blob:https://checkout\.stripe\.com/\S+", 1,

@@ -134,10 +134,15 @@ def ready_page(title):
     return find_window(re.escape(title) + r" \(ready\)")
 
 
-def click_page(title, height_fraction):
-    """Clicks the middle of the page titled `title`, at this fraction of its height."""
+def click_page(title, height_fraction, button="1", held=()):
+    """Clicks the middle of the page titled `title`, at this fraction of its height, with `button` and the
+    keys `held` (xdotool's names) held down."""
     x, y, width, height = geometry(ready_page(title))
-    click_at(x + width // 2, y + int(height * height_fraction))
+    if button == "1" and not held:
+        click_at(x + width // 2, y + int(height * height_fraction))
+        return
+    xdotool("mousemove", "--sync", str(x + width // 2), str(y + int(height * height_fraction)), check=True)
+    xdotool(*(("keydown", *held) if held else ()), "click", button, *(("keyup", *held) if held else ()), check=True)
 
 
 def focused_window():

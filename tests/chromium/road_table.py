@@ -4,10 +4,10 @@ the status lines and exit code a parent reads, and what the world's access log m
 Shared by the real-engine suites; each gives its rows to `main`.
 
 Row keys: name, start, lines, code; steps (run once LOADED arrives) and on ({status line: steps});
-asked (access log lines that must appear), asked_once, never (hosts that must never be asked for anything),
-bridge_lacks (regular expressions no line of the bridge's log may match), bridge_says (regular expressions
-each matched by some line of it), env (for scripts/chromium-checkout), args (the checkout's own options),
-window_manager (True: the run has a window manager, scripts/window-manager).
+asked (access log lines that must appear), asked_once, asked_times ({line: times}), never (hosts that must
+never be asked for anything), bridge_lacks (regular expressions no line of the bridge's log may match),
+bridge_says (regular expressions each matched by some line of it), env (for scripts/chromium-checkout), args
+(the checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager).
 Every row that starts (READY) has its start address announced as the user's navigation."""
 
 import os
@@ -38,9 +38,9 @@ def click_until(title, fraction, request):
     return step
 
 
-def click(title, fraction):
+def click(title, fraction, button="1", held=()):
     def step(world, offset):
-        rig.click_page(title, fraction)
+        rig.click_page(title, fraction, button, held)
         return []
     return step
 
@@ -182,6 +182,9 @@ def run_road(checkout, work, world, index, row, folder, profiles):
     for line in row.get("asked_once", []):
         if asked.count(line) != 1:
             complaints.append(f"the world was asked {line!r} {asked.count(line)} times, expected once")
+    for line, times in row.get("asked_times", {}).items():
+        if asked.count(line) != times:
+            complaints.append(f"the world was asked {line!r} {asked.count(line)} times, expected {times}")
     for host in row.get("never", []):
         for line in asked:
             if line.split(" ", 1)[0] == host:

@@ -293,6 +293,45 @@ ROWS = [
          on={b"BLOCKED evil.example": [press("Stripe Checkout: pop-ups", "Escape")]},
          lines=READY_LOADED + [b"POPUP evil.example", b"BLOCKED evil.example", b"CLOSED"], code=0,
          never=["evil.example"]),
+    # A person opening a link in a new window: WebView2 asks about the window, and the checkout opens the
+    # address in the view.
+    *[dict(name=f"a link to the provider opened in a new window by {means} opens in the view",
+           start="https://checkout.stripe.com/c/pay/help-link",
+           steps=[click("Stripe Checkout: help link", 0.25, button, held)],
+           on={b"POPUP hooks.stripe.com": [click("Stripe help", 0.25)]},
+           lines=READY_LOADED + [b"POPUP hooks.stripe.com", b"COMPLETED"], code=10,
+           asked_once=["hooks.stripe.com GET /help document"])
+      for means, button, held in [("the middle button", "2", ()), ("Ctrl+click", "1", ("ctrl",)),
+                                  ("Shift+click", "1", ("shift",))]],
+    dict(name="a pop-up from the issuer's cross-origin frame opens in the view",
+         start="https://checkout.stripe.com/c/pay/frame-popup", steps=[click("Stripe Checkout: issuer pop-up", 0.25)],
+         on={b"POPUP hooks.stripe.com": [click("Stripe help", 0.25)]},
+         lines=READY_LOADED + [b"POPUP hooks.stripe.com", b"COMPLETED"], code=10,
+         asked_once=["hooks.stripe.com GET /help document"]),
+    # The store's service worker answers its thanks page without the network; the checkout must see it all
+    # the same.
+    dict(name="a thanks page the store's service worker serves completes",
+         start="https://quillmoor.com/sw/start", steps=[click("Store with a worker", 0.25)],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, asked=["quillmoor.com GET /sw.js serviceworker"]),
+    # Back from the first page is the loading page, a data: document the checkout refuses.
+    dict(name="Alt+Left on the first page is put to the checkout, which stays",
+         start="https://checkout.stripe.com/c/pay/history", steps=[press("Stripe Checkout: history", "alt+Left")],
+         on={b"BLOCKED scheme": [click("Stripe Checkout: history", 0.75)]},
+         lines=READY_LOADED + [b"BLOCKED scheme", b"COMPLETED"], code=10,
+         bridge_says=[r"to-view starting \d+ data:text/html\S* 0 0"]),
+    dict(name="the mouse's back button on the first page is put to the checkout, which stays",
+         start="https://checkout.stripe.com/c/pay/history", steps=[click("Stripe Checkout: history", 0.25, "8")],
+         on={b"BLOCKED scheme": [click("Stripe Checkout: history", 0.75)]},
+         lines=READY_LOADED + [b"BLOCKED scheme", b"COMPLETED"], code=10,
+         bridge_says=[r"to-view starting \d+ data:text/html\S* 0 0"]),
+    # WebView2 reports a move back as not the customer's, so from the provider's page the checkout lets it
+    # go back to the issuer as an excursion; it asks for the page again.
+    dict(name="Alt+Left after an excursion is put to the checkout as not the customer's",
+         start="https://checkout.stripe.com/c/pay/history",
+         steps=[click("Stripe Checkout: history", 0.25), click("Bank page", 0.25),
+                press("Stripe Checkout: back", "alt+Left"), press("Bank page", "Escape")],
+         lines=READY_LOADED + [b"CLOSED"], code=0, asked_times={"acs.bank.example GET /stay document": 2},
+         bridge_says=[r"to-view starting \d+ https://acs\.bank\.example/stay 0 0"]),
     # Chromium loads a 404 answer as a page; WebView2 reports it as a failure without a network error.
     dict(name="a 404 page ends the checkout", start="https://checkout.stripe.com/c/pay/no-such-session",
          lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"], code=11),

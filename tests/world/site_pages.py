@@ -52,6 +52,25 @@ BALLAST = ("const ballast = new Uint8Array(256 << 20); for (let i = 0; i < balla
 # Once the page has loaded, so that what it does comes after the checkout has seen it load.
 AFTER_LOAD = "addEventListener('load', () => setTimeout(() => { %s }, 50));"
 
+def worker_page(title, href, worker, then="document.title += ' (ready)';"):
+    """A page that registers a service worker and, once the worker is active, says so in its title (or does
+    `then`); its top half is a link the worker answers."""
+    return ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + html.escape(title) + "</title>" + STYLE +
+            "</head><body>" + link(href, "Served by the worker") + link(DONE, "Done") +
+            f"<script>navigator.serviceWorker.register('{worker}').then(() => navigator.serviceWorker.ready)"
+            f".then(() => requestAnimationFrame(() => requestAnimationFrame(() => {{ {then} }})));</script>"
+            "</body></html>")
+
+
+# The worker answers every navigation under its path itself, without the network.
+SW_SCRIPT = ("self.addEventListener('install', () => self.skipWaiting());"
+             "self.addEventListener('activate', e => e.waitUntil(self.clients.claim()));"
+             "self.addEventListener('fetch', e => {"
+             "  if (e.request.mode === 'navigate' && new URL(e.request.url).pathname.startsWith('%s'))"
+             "    e.respondWith(new Response('<title>Served by the worker</title><p>Served by the worker',"
+             "                               {headers: {'Content-Type': 'text/html'}}));"
+             "});")
+
 DEMO_CHECKOUT = page("Demo checkout", """
 <style>
 body{font:16px system-ui,sans-serif;background:#f6f9fc;color:#30313d}
@@ -121,6 +140,42 @@ PAGES = {
         button("Help", "window.open('https://hooks.stripe.com/help')") +
         link("https://evil.example/popup", "Foreign pop-up", " target='_blank'")),
     ("hooks.stripe.com", "/help"): page("Stripe help", link("https://quillmoor.com/thanks?order=3", "Finish")),
+
+    # Links and a frame that open new windows by a person's choice (a middle-, Ctrl- or Shift-click) or by
+    # the issuer's script.
+    ("checkout.stripe.com", "/c/pay/help-link"): page(
+        "Stripe Checkout: help link",
+        link("https://hooks.stripe.com/help", "Help") + link("https://quillmoor.com/thanks?order=4", "Done")),
+    ("checkout.stripe.com", "/c/pay/frame-popup"): page(
+        "Stripe Checkout: issuer pop-up",
+        "<iframe style='height:50vh' src='https://acs.bank.example/popup'></iframe>" +
+        link("https://quillmoor.com/thanks?order=4", "Done")),
+    ("acs.bank.example", "/popup"): page(
+        "Bank frame", "<button style='display:block;width:100%;height:100vh' "
+        "onclick=\"window.open('https://hooks.stripe.com/help')\">Help</button>"),
+
+    # Navigations a service worker answers: the store's, which serves its thanks page itself, and a foreign
+    # host's, registered on an excursion there, which serves its own pages.
+    ("quillmoor.com", "/sw/start"): worker_page("Store with a worker", "/thanks?order=5", "/sw.js"),
+    ("quillmoor.com", "/sw.js"): ("script", SW_SCRIPT % "/thanks"),
+    ("checkout.stripe.com", "/c/pay/sw-foreign"): page(
+        "Stripe Checkout: to a worker", script(AFTER_LOAD % "location = 'https://evil.example/sw/register';")),
+    ("evil.example", "/sw/register"): worker_page(
+        "Evil worker", "/sw/page", "/sw/worker.js", "location = 'https://checkout.stripe.com/c/pay/sw-back';"),
+    ("evil.example", "/sw/worker.js"): ("script", SW_SCRIPT % "/sw/"),
+    ("checkout.stripe.com", "/c/pay/sw-back"): page(
+        "Stripe Checkout: back from the worker",
+        link("https://evil.example/sw/page", "A page the worker serves") + link(DONE, "Done")),
+
+    # History: an excursion to the issuer, whose page stays until the customer goes back to the provider.
+    ("checkout.stripe.com", "/c/pay/history"): page(
+        "Stripe Checkout: history", link("/c/pay/history-bank", "To the bank") + link(DONE, "Done")),
+    ("checkout.stripe.com", "/c/pay/history-bank"): page(
+        "Stripe Checkout: to the bank", script(AFTER_LOAD % "location = 'https://acs.bank.example/stay';")),
+    ("acs.bank.example", "/stay"): page(
+        "Bank page", link("https://checkout.stripe.com/c/pay/history-back", "Back to the provider")),
+    ("checkout.stripe.com", "/c/pay/history-back"): page(
+        "Stripe Checkout: back", "<p class='half'>Back</p>" + link(DONE, "Done")),
 
     # The view's size in CSS pixels and its scale, in the title, where the window's name shows it; a box of
     # 400 x 200 CSS pixels, 100 from the left and 50 from the top, shows how it is drawn.
@@ -254,6 +309,8 @@ def answer(host, method, target, body):
     if isinstance(found, tuple) and found[0] == "slow":
         time.sleep(found[1])
         found = found[2]
+    elif isinstance(found, tuple) and found[0] == "script":
+        return 200, [("Content-Type", "text/javascript")], found[1].encode()
     elif isinstance(found, tuple) and found[0] == "echo":
         # A form sent here goes on to the given address with its fields as the query.
         return 303, [("Location", found[1] + "?" + body.decode(errors="replace"))], b""

@@ -1,0 +1,85 @@
+"""Moves back and forward in history that the customer makes (Alt+Left, Alt+Right, the browser keys, the
+mouse's back and forward buttons) are held and put to the view before anything happens, as WebView2 raises
+NavigationStarting for them; allowed, the bridge makes the move itself.
+
+Chromium acts on those keys and buttons only when the page leaves them alone, so a listener in the bridge's
+own world, the first of every document (capturing, added before any script of the page), cancels the real
+ones (a page's synthetic events move nothing, and are ignored) and reports them through a binding. A
+cross-document move cannot be held once begun (its navigate event cannot be cancelled, and one to an entry
+without a request never reaches Fetch), hence the input."""
+
+import urllib.parse
+
+from web_error import OPERATION_CANCELED
+
+BINDING = "quillmoorHistory"
+WATCH = """
+addEventListener('keydown', e => {
+  if (!e.isTrusted) return;
+  const alone = e.altKey && !e.ctrlKey && !e.shiftKey && !e.metaKey;
+  const step = {BrowserBack: -1, BrowserForward: 1}[e.key] ||
+               (alone ? {ArrowLeft: -1, ArrowRight: 1}[e.key] : undefined);
+  if (!step) return;
+  e.preventDefault();
+  if (!e.repeat) %s(String(step));
+}, true);
+addEventListener('mouseup', e => {
+  if (!e.isTrusted || (e.button !== 3 && e.button !== 4)) return;
+  e.preventDefault();
+  %s(e.button === 3 ? '-1' : '1');
+}, true);
+""" % (BINDING, BINDING)
+
+
+def same_address(a, b):
+    return urllib.parse.urlsplit(a)._replace(fragment="") == urllib.parse.urlsplit(b)._replace(fragment="")
+
+
+class History:
+    def __init__(self, bridge, first_page):
+        self.bridge = bridge
+        self.first_page = first_page  # the app window's own first page, no entry of the view's
+        self.moving = []  # allowed moves whose request, if they make one, has not paused yet
+
+    def asked(self, step):
+        """A move the customer asked for, by `step` entries."""
+        self.bridge.command("Page.getNavigationHistory", reply=lambda result, error: self.got(int(step), result))
+
+    def got(self, step, result):
+        if not result:
+            return
+        entries, index = result["entries"], result["currentIndex"] + step
+        if not 0 <= index < len(entries) or entries[index]["url"] == self.first_page:
+            return
+        entry = entries[index]
+        if same_address(entry["url"], entries[result["currentIndex"]]["url"]):
+            # Within the document: no navigation to put to the view.
+            self.bridge.command("Page.navigateToHistoryEntry", {"entryId": entry["id"]})
+            return
+        # WebView2 reports a move back or forward as not the user's.
+        navigation = self.bridge.new_navigation(entry["url"], False)
+        navigation.entry = entry["id"]
+        self.bridge.announce(navigation)
+
+    def go(self, navigation):
+        """Makes an allowed move. It is known by its request once that pauses, or else by its commit."""
+        self.bridge.resumed = navigation
+        self.moving.append(navigation)
+        self.bridge.command("Page.navigateToHistoryEntry", {"entryId": navigation.entry},
+                            reply=lambda result, error: error and self.failed(navigation))
+
+    def failed(self, navigation):
+        self.forget(navigation)
+        self.bridge.complete(navigation, False, OPERATION_CANCELED)
+
+    def forget(self, navigation):
+        if navigation in self.moving:
+            self.moving.remove(navigation)
+
+    def claim(self, url):
+        """The allowed move a new main-frame request belongs to, if any."""
+        for navigation in self.moving:
+            if same_address(navigation.url, url):
+                self.moving.remove(navigation)
+                return navigation
+        return None
