@@ -13,6 +13,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "world"))
 sys.path.insert(0, os.path.join(HERE, "..", "wine"))
 from checkout_rig import run_checkout  # noqa: E402,F401
+# scripts/window-manager on DISPLAY, for the rows that need one (focus, stacking).
+from window_common import WindowManager  # noqa: E402,F401
 from world_rig import World  # noqa: E402,F401
 
 CHECKOUT_TITLE = "Quillmoor"
@@ -42,27 +44,6 @@ class Display:
 
 
 WINE_SESSION = os.path.join(HERE, "..", "..", "scripts", "wine-session")
-WINDOW_MANAGER = os.path.join(HERE, "..", "..", "scripts", "window-manager")
-
-
-class WindowManager:
-    """scripts/window-manager on DISPLAY, for the runs that need one (focus, stacking); it ends when its
-    standard input closes."""
-
-    def __init__(self):
-        self.process = subprocess.Popen([WINDOW_MANAGER], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        start_new_session=True)
-        if self.process.stdout.readline().strip() != b"ready":
-            self.stop()
-            raise RuntimeError("the window manager did not start")
-
-    def stop(self):
-        self.process.stdin.close()
-        try:
-            self.process.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
 
 
 class WineUser:

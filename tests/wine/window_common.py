@@ -77,9 +77,10 @@ class WindowManager:
 
     SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "window-manager")
 
-    def __init__(self, display):
-        self.process = subprocess.Popen([self.SCRIPT], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        env=dict(os.environ, DISPLAY=display), start_new_session=True)
+    def __init__(self, display=None):
+        env = dict(os.environ, **({"DISPLAY": display} if display else {}))
+        self.process = subprocess.Popen([self.SCRIPT], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env,
+                                        start_new_session=True)
         if self.process.stdout.readline().strip() != b"ready":
             self.stop()
             raise RuntimeError("the window manager did not start")
