@@ -12,6 +12,8 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "chromium"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
+from checkout_rig import check_rows  # noqa: E402
 import bridge  # noqa: E402
 import keys  # noqa: E402
 import wire  # noqa: E402
@@ -365,18 +367,14 @@ def main():
     work = os.path.abspath(sys.argv[1])
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    failed = 0
-    for index, row in enumerate(ROWS):
-        folder = os.path.join(work, f"row{index}")
+
+    def run_in_folder(row):
+        folder = os.path.join(work, f"row{ROWS.index(row)}")
         os.makedirs(folder)
-        complaints = run_row(folder, row)
-        print(("FAIL " if complaints else "ok   ") + row["name"])
-        for complaint in complaints:
-            print("     " + complaint)
-        failed += bool(complaints)
-    print(f"{len(ROWS) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+        return run_row(folder, row)
+
+    check_rows(ROWS, run_in_folder)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

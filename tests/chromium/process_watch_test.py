@@ -9,6 +9,8 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "chromium"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
+from checkout_rig import check_rows  # noqa: E402
 import process_watch  # noqa: E402
 from process_watch import ProcessWatch  # noqa: E402
 
@@ -141,17 +143,5 @@ def run_row(row):
     return complaints
 
 
-def main():
-    failed = 0
-    for row in ROWS:
-        complaints = run_row(row)
-        print(("FAIL " if complaints else "ok   ") + row["name"])
-        for complaint in complaints:
-            print("     " + complaint)
-        failed += bool(complaints)
-    print(f"{len(ROWS) - failed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    check_rows(ROWS, run_row)
