@@ -20,6 +20,14 @@ HRESULT handOut(bool flag, BOOL* value) {
     return S_OK;
 }
 
+// A number handed out as the ABI's own type: an enumeration, or UINT.
+template <typename Out, typename In> HRESULT handOut(In number, Out* value) {
+    if (value == nullptr)
+        return E_POINTER;
+    *value = static_cast<Out>(number);
+    return S_OK;
+}
+
 } // namespace
 
 HRESULT NavigationStartingArgs::get_Uri(LPWSTR* value) noexcept { return handOut(uri, value); }
@@ -32,10 +40,7 @@ HRESULT NavigationStartingArgs::put_Cancel(BOOL value) noexcept {
 
 HRESULT NavigationCompletedArgs::get_IsSuccess(BOOL* value) noexcept { return handOut(success, value); }
 HRESULT NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* value) noexcept {
-    if (value == nullptr)
-        return E_POINTER;
-    *value = static_cast<COREWEBVIEW2_WEB_ERROR_STATUS>(status);
-    return S_OK;
+    return handOut<COREWEBVIEW2_WEB_ERROR_STATUS>(status, value);
 }
 
 HRESULT NewWindowRequestedArgs::get_Uri(LPWSTR* value) noexcept { return handOut(uri, value); }
@@ -45,23 +50,14 @@ HRESULT NewWindowRequestedArgs::put_Handled(BOOL value) noexcept {
 }
 
 HRESULT AcceleratorKeyPressedArgs::get_KeyEventKind(COREWEBVIEW2_KEY_EVENT_KIND* value) noexcept {
-    if (value == nullptr)
-        return E_POINTER;
-    *value = static_cast<COREWEBVIEW2_KEY_EVENT_KIND>(kind);
-    return S_OK;
+    return handOut<COREWEBVIEW2_KEY_EVENT_KIND>(kind, value);
 }
 HRESULT AcceleratorKeyPressedArgs::get_VirtualKey(UINT* value) noexcept {
-    if (value == nullptr)
-        return E_POINTER;
-    *value = virtualKey;
-    return S_OK;
+    return handOut<UINT>(virtualKey, value);
 }
 
 HRESULT MoveFocusRequestedArgs::get_Reason(COREWEBVIEW2_MOVE_FOCUS_REASON* value) noexcept {
-    if (value == nullptr)
-        return E_POINTER;
-    *value = static_cast<COREWEBVIEW2_MOVE_FOCUS_REASON>(reason);
-    return S_OK;
+    return handOut<COREWEBVIEW2_MOVE_FOCUS_REASON>(reason, value);
 }
 HRESULT MoveFocusRequestedArgs::get_Handled(BOOL* value) noexcept { return handOut(isHandled, value); }
 HRESULT MoveFocusRequestedArgs::put_Handled(BOOL value) noexcept {
@@ -70,10 +66,7 @@ HRESULT MoveFocusRequestedArgs::put_Handled(BOOL value) noexcept {
 }
 
 HRESULT ProcessFailedArgs::get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* value) noexcept {
-    if (value == nullptr)
-        return E_POINTER;
-    *value = static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind);
-    return S_OK;
+    return handOut<COREWEBVIEW2_PROCESS_FAILED_KIND>(kind, value);
 }
 
 } // namespace chromium
