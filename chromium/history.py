@@ -57,20 +57,20 @@ class History:
             self.bridge.command("Page.navigateToHistoryEntry", {"entryId": entry["id"]})
             return
         # WebView2 reports a move back or forward as not the user's.
-        navigation = self.bridge.new_navigation(entry["url"], False)
+        navigation = self.bridge.navigations.new(entry["url"], False)
         navigation.entry = entry["id"]
-        self.bridge.announce(navigation)
+        self.bridge.navigations.announce(navigation)
 
     def go(self, navigation):
         """Makes an allowed move. It is known by its request once that pauses, or else by its commit."""
-        self.bridge.resumed = navigation
+        self.bridge.navigations.resumed = navigation
         self.moving.append(navigation)
         self.bridge.command("Page.navigateToHistoryEntry", {"entryId": navigation.entry},
                             reply=lambda result, error: error and self.failed(navigation))
 
     def failed(self, navigation):
         self.forget(navigation)
-        self.bridge.complete(navigation, False, OPERATION_CANCELED)
+        self.bridge.navigations.complete(navigation, False, OPERATION_CANCELED)
 
     def forget(self, navigation):
         if navigation in self.moving:

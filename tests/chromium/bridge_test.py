@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
 from checkout_rig import check_rows  # noqa: E402
 import bridge  # noqa: E402
+import navigations  # noqa: E402
 import keys  # noqa: E402
 import wire  # noqa: E402
 from web_error import OPERATION_CANCELED  # noqa: E402
@@ -188,7 +189,7 @@ def checkout(*fields):
 SHOWS_LOADING_PAGE = checkout("document", LOADING_HTML)
 NAVIGATES = checkout("navigate", START)
 # Chromium's app window commits its own first page, an empty data: document.
-FIRST_PAGE = [*commits(bridge.FIRST_PAGE, "L0"), *loads("L0")]
+FIRST_PAGE = [*commits(navigations.FIRST_PAGE, "L0"), *loads("L0")]
 LOADING_PAGE = [request(LOADING, "L1"), *commits(LOADING, "L1"), *loads("L1"), replied(LOADING, "L1")]
 START_PAGE = [replied(START, "L2"), *commits(START, "L2"), *loads("L2")]
 
@@ -250,7 +251,7 @@ ROWS = [
     # page) is known by its commit.
     dict(name="a page's own about:blank, allowed, commits and loads as the view's navigation",
          steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE,
-                event("Runtime.bindingCalled", {"name": bridge.NAVIGATION_BINDING, "executionContextId": 7,
+                event("Runtime.bindingCalled", {"name": navigations.BINDING, "executionContextId": 7,
                                                 "payload": '{"url": "about:blank", "user": false, "replace": false}'}),
                 *commits("about:blank", "L4"), *loads("L4")],
          told=LOADING_SHOWN + ["starting 2 about:blank 0 0", "source about:blank", "completed 2 1 0"]),
@@ -291,7 +292,7 @@ ROWS = [
     dict(name="a move back the customer asks for is put to the view, then made",
          steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
                 event("Runtime.bindingCalled", {"name": "quillmoorHistory", "executionContextId": 9, "payload": "-1"}),
-                history_replied(2, bridge.FIRST_PAGE, LOADING, START), *commits(LOADING, "L5"), *loads("L5")],
+                history_replied(2, navigations.FIRST_PAGE, LOADING, START), *commits(LOADING, "L5"), *loads("L5")],
          told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {LOADING} 0 0", f"source {LOADING}", "completed 3 1 0"],
          sent=[("Page.navigateToHistoryEntry", {"entryId": 1})]),
     dict(name="the view's zoom lays the page out over the view's size and scales what it draws",

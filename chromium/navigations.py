@@ -1,0 +1,310 @@
+"""The view's navigations: every main-frame navigation is put to the view (NavigationStarting) before anything
+of it happens, carried out only if the view allows it, and its end reported (NavigationCompleted).
+
+A navigation that asks the network is held where its document request pauses in Fetch; one that asks the
+network for nothing (a page's own blob: document, about:blank) is held by the page's navigate event; a move
+back or forward is held by the input that asks for it (history.py). Chromium names a navigation by its
+request id, shared by every hop of a redirect, which is also its document's loader id."""
+
+import base64
+import json
+import urllib.parse
+
+from web_error import OPERATION_CANCELED, web_error_status
+
+# An app window's first page is empty, and may commit after the view's first navigation has begun: no page can
+# go there itself (Chromium stops a page's own data: navigations of the top), so a commit of it is never the
+# view's.
+FIRST_PAGE = "data:text/html,"
+# The page's navigate event (the Navigation API) shows a navigation without a request first. The listener is
+# the document's first (added before any script of the page, and capturing), so no listener of the page's can
+# hide the event from it. It cancels the navigation and reports it; once the view has allowed it, the bridge
+# starts it again from this world (quillmoorGo), as the page did, and the listener lets that one through.
+# Network addresses are left to Fetch; downloads, fragment moves and history moves (which cannot be
+# cancelled) are no navigation the view is asked about here.
+BINDING = "quillmoorNavigation"
+WATCH = """
+if (window === top) {
+  let allowed = null;
+  globalThis.quillmoorGo = (url, replace) => {
+    allowed = url;
+    if (replace) location.replace(url); else location.assign(url);
+  };
+  navigation.addEventListener('navigate', e => {
+    const url = e.destination.url;
+    if (/^https?:/.test(url) || e.hashChange || e.downloadRequest !== null || !e.cancelable) return;
+    if (url === allowed) { allowed = null; return; }
+    e.preventDefault();
+    const user = e.userInitiated || navigator.userActivation.isActive;
+    %s(JSON.stringify({url, user, replace: e.navigationType === 'replace'}));
+  }, true);
+}
+""" % BINDING
+
+
+def address_key(url):
+    """An http(s) address as Chromium writes it in its events: scheme and host in lower case, no default port,
+    a path of at least /."""
+    try:
+        parts = urllib.parse.urlsplit(url)
+        port = parts.port
+    except ValueError:
+        return url
+    scheme = parts.scheme.lower()
+    if scheme not in ("http", "https") or not parts.hostname or "@" in parts.netloc:
+        return url
+    host = f"[{parts.hostname}]" if ":" in parts.hostname else parts.hostname
+    if port not in (None, {"http": 80, "https": 443}[scheme]):
+        host += f":{port}"
+    return urllib.parse.urlunsplit((scheme, host, parts.path or "/", parts.query, parts.fragment))
+
+
+def request_url(params):
+    request = params["request"]
+    return request["url"] + request.get("urlFragment", "")
+
+
+class Asked:
+    """A Page.navigate of the view's. Its reply names its loader only once it has committed or failed, long
+    after its request paused; until Chromium is about to send that request, it is known by its address."""
+
+    def __init__(self, url, navigation):
+        self.key = address_key(url)
+        self.navigation = navigation  # already announced, for an address that never pauses in Fetch
+
+
+class Navigation:
+    def __init__(self, number, url, user):
+        self.number = number
+        self.url = url
+        self.user = user
+        self.redirected = False
+        # Chromium's request id, shared by every hop of a redirect chain, and its document's loader id
+        self.network_id = None
+        self.fetch_id = None  # the paused request waiting for the view's decision
+        self.document = None  # for NavigateToString: the address shown once it loads
+        self.held = None  # (execution context, replace) of a navigation the page's navigate event gave up
+        self.entry = None  # the history entry of a move back or forward the customer asked for
+        self.committed = False
+        self.http_status = 0
+        self.done = False
+
+
+class Navigations:
+    def __init__(self, bridge):
+        self.bridge = bridge
+        self.numbered = {}  # number -> Navigation
+        self.resumed = None  # a navigation without a request, started again from the page once allowed
+        self.last_number = 0
+        self.gestures = {}  # network id -> hasUserGesture, from Network.requestWillBeSent
+        self.waiting = {}  # network id -> Fetch.requestPaused event that came before requestWillBeSent
+        self.asked = []  # the view's Page.navigate calls whose request Chromium has not named yet, oldest first
+        self.view_requests = set()  # network ids of the view's own requests, until they pause
+
+    # ---- the view's calls ----
+
+    def view_navigate(self, url):
+        if url.startswith(("https:", "http:")):
+            # Announced when its request pauses, as the user's.
+            self.navigate(url)
+            return
+        self.announce(self.new(url, True))
+
+    def view_document(self, html):
+        url = "data:text/html;charset=utf-8;base64," + base64.b64encode(html.encode("utf-8")).decode()
+        navigation = self.new(url, True)
+        navigation.document = "about:blank"
+        self.announce(navigation)
+
+    def decided(self, number, cancel):
+        navigation = self.numbered.get(int(number))
+        if navigation is None or navigation.done:
+            return
+        if cancel:
+            if navigation.fetch_id:
+                self.bridge.fail_request(navigation.fetch_id)
+            self.complete(navigation, False, OPERATION_CANCELED)
+        elif navigation.fetch_id:
+            self.bridge.cdp.send("Fetch.continueRequest", {"requestId": navigation.fetch_id})
+        elif navigation.entry is not None:
+            self.bridge.history.go(navigation)
+        elif navigation.held:
+            self.resume_held(navigation)
+        else:
+            # An address that never reaches the network: the view asked for it, the decision let it through.
+            self.navigate(navigation.url, navigation)
+        navigation.fetch_id = None
+
+    def resume_held(self, navigation):
+        context, replace = navigation.held
+        self.resumed = navigation
+        expression = f"quillmoorGo({json.dumps(navigation.url)}, {json.dumps(replace)})"
+        self.bridge.command("Runtime.evaluate", {"expression": expression, "contextId": context},
+                            reply=lambda result, error: self.resume_replied(navigation, result, error))
+
+    def resume_replied(self, navigation, result, error):
+        # The page it came from is gone (another navigation replaced it while the view decided).
+        if error or (result or {}).get("exceptionDetails"):
+            self.complete(navigation, False, OPERATION_CANCELED)
+
+    # ---- what the view is told ----
+
+    def new(self, url, user):
+        self.last_number += 1
+        return Navigation(self.last_number, url, user)
+
+    def announce(self, navigation):
+        self.numbered[navigation.number] = navigation
+        self.bridge.tell_view("starting", navigation.number, navigation.url, int(navigation.user),
+                              int(navigation.redirected))
+
+    def complete(self, navigation, success, status):
+        if navigation.done:
+            return
+        navigation.done = True
+        if self.resumed is navigation:
+            self.resumed = None
+        self.bridge.history.forget(navigation)
+        self.bridge.tell_view("completed", navigation.number, int(success), status)
+
+    def navigate(self, url, navigation=None):
+        asked = Asked(url, navigation)
+        self.asked.append(asked)
+        self.bridge.command("Page.navigate", {"url": url},
+                            reply=lambda result, error: self.navigate_replied(asked, result, error))
+
+    def navigate_replied(self, asked, result, error):
+        # A request not named by now never will be: the navigation was refused, replaced, or stayed within
+        # the document.
+        if asked in self.asked:
+            self.asked.remove(asked)
+        text = (result or {}).get("errorText") or ((error or {}).get("message") if error else "")
+        if not text:
+            return
+        navigation = asked.navigation or self.by_network_id((result or {}).get("loaderId"))
+        if navigation is not None:
+            self.complete(navigation, False, web_error_status(text))
+
+    def by_network_id(self, network_id):
+        if not network_id:
+            return None
+        for navigation in reversed(list(self.numbered.values())):
+            if navigation.network_id == network_id:
+                return navigation
+        return None
+
+    # ---- Chromium's events ----
+
+    def on_event(self, method, params):
+        """An event of the view's own session."""
+        handler = getattr(self, "cdp_" + method.replace(".", "_"), None)
+        if handler:
+            handler(params)
+
+    def cdp_Network_requestWillBeSent(self, params):
+        if params.get("type") != "Document" or params.get("frameId") != self.bridge.main_frame:
+            return
+        network_id = params["requestId"]
+        if "redirectResponse" not in params:
+            self.claim(network_id, request_url(params))
+        self.gestures.setdefault(network_id, bool(params.get("hasUserGesture")))
+        paused = self.waiting.pop(network_id, None)
+        if paused:
+            self.request_paused(paused)
+
+    def claim(self, network_id, url):
+        """A new request of the main frame is the view's own if it goes where the oldest of the view's
+        navigations on their way goes. (Page.navigate gives no gesture, and no identifier before its reply.)"""
+        key = address_key(url)
+        for asked in self.asked:
+            if asked.key == key:
+                self.asked.remove(asked)
+                if asked.navigation:
+                    asked.navigation.network_id = network_id
+                else:
+                    self.view_requests.add(network_id)
+                return
+
+    def request_paused(self, params):
+        """A document request of the view's window, paused before it is sent."""
+        if params.get("frameId") != self.bridge.main_frame or params.get("resourceType") != "Document":
+            # A frame's own navigation is the page's business, never the view's.
+            self.bridge.cdp.send("Fetch.continueRequest", {"requestId": params["requestId"]})
+            return
+        network_id = params.get("networkId")
+        if network_id and network_id not in self.gestures:
+            self.waiting[network_id] = params
+            return
+        url = request_url(params)
+        navigation = self.by_network_id(network_id)
+        if navigation is not None and not navigation.done:
+            # The next hop of a redirect: the same navigation, started by whoever started the first hop.
+            navigation.redirected = True
+            navigation.url = url
+            navigation.fetch_id = params["requestId"]
+            self.bridge.tell_view("starting", navigation.number, url, int(navigation.user), 1)
+            return
+        navigation = self.bridge.history.claim(url)
+        if navigation is not None:
+            # A move back or forward the view has allowed: on its way.
+            navigation.network_id = network_id
+            self.bridge.cdp.send("Fetch.continueRequest", {"requestId": params["requestId"]})
+            return
+        user = network_id in self.view_requests or self.gestures.get(network_id, False)
+        self.view_requests.discard(network_id)
+        navigation = self.new(url, user)
+        navigation.network_id = network_id
+        navigation.fetch_id = params["requestId"]
+        self.announce(navigation)
+
+    def cdp_Runtime_bindingCalled(self, params):
+        if params.get("name") == BINDING:
+            self.held(params)
+
+    def held(self, params):
+        """The page's navigate event gave up a navigation that asks the network for nothing: it is put to the
+        view like any other. Nothing of the page it would leave (which may still be loading) is its own."""
+        asked = json.loads(params["payload"])
+        navigation = self.new(asked["url"], bool(asked["user"]))
+        navigation.held = (params["executionContextId"], bool(asked["replace"]))
+        self.announce(navigation)
+
+    def cdp_Network_loadingFailed(self, params):
+        for navigation in self.numbered.values():
+            if navigation.network_id == params["requestId"] and not navigation.done:
+                reason = "net::ERR_ABORTED" if params.get("canceled") else params.get("errorText", "")
+                self.complete(navigation, False, web_error_status(reason))
+
+    def cdp_Page_frameNavigated(self, params):
+        frame = params["frame"]
+        if frame["id"] != self.bridge.main_frame or frame.get("parentId"):
+            return
+        url = frame["url"] + frame.get("urlFragment", "")
+        # Chromium's error page and the window's own first page are nothing the view asked for.
+        if url.startswith("chrome-error:") or url == FIRST_PAGE:
+            return
+        # The document is the navigation's whose loader it is; one without a request is known by its commit.
+        navigation = self.by_network_id(frame.get("loaderId"))
+        if navigation is None and self.resumed is not None and self.resumed.network_id is None:
+            navigation = self.resumed
+            navigation.network_id = frame.get("loaderId")
+        if navigation is not None and not navigation.done:
+            navigation.committed = True
+            if navigation.document:
+                url = navigation.document
+        self.bridge.tell_view("source", url)
+
+    def cdp_Network_responseReceived(self, params):
+        navigation = self.by_network_id(params["requestId"])
+        if navigation is not None:
+            navigation.http_status = params["response"].get("status", 0)
+
+    def cdp_Page_lifecycleEvent(self, params):
+        if params.get("frameId") != self.bridge.main_frame or params.get("name") != "load":
+            return
+        navigation = self.by_network_id(params.get("loaderId"))
+        if navigation is not None and navigation.committed and not navigation.done:
+            # Chromium shows a 4xx answer as a page that loaded; WebView2 counts it as a failure, with no
+            # network error to name.
+            failed = 400 <= navigation.http_status < 500
+            self.complete(navigation, not failed, 0)
