@@ -44,7 +44,8 @@ class Bridge:
         self.target = None
         self.window = None
         self.main_frame = None
-        self.navigations = navigations.Navigations(self)
+        # QUILLMOOR_WINDOWS_TIMING=1: navigations ask the network while the view decides, as on Windows.
+        self.navigations = navigations.Navigations(self, os.environ.get("QUILLMOOR_WINDOWS_TIMING") == "1")
         self.popups = Popups(self)
         self.history = history.History(self, navigations.FIRST_PAGE)
         self.zoom = 1.0

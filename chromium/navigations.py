@@ -4,7 +4,13 @@ of it happens, carried out only if the view allows it, and its end reported (Nav
 A navigation that asks the network is held where its document request pauses in Fetch; one that asks the
 network for nothing (a page's own blob: document, about:blank) is held by the page's navigate event; a move
 back or forward is held by the input that asks for it (history.py). Chromium names a navigation by its
-request id, shared by every hop of a redirect, which is also its document's loader id."""
+request id, shared by every hop of a redirect, which is also its document's loader id.
+
+By default a held request waits for the view's answer before it is sent, so a refused page's server never
+hears of it. WebView2 is not as strict: "for performance reasons, GET HTTP requests may happen while the host
+is responding" (ICoreWebView2NavigationStartingEventArgs::get_Cancel). With `early` (QUILLMOOR_WINDOWS_TIMING=1)
+the bridge does the same: a GET goes out as soon as it is announced, and its answer waits at the response
+stage, so the page commits only once allowed and a cancel fails it there."""
 
 import base64
 import json
@@ -85,14 +91,18 @@ class Navigation:
         self.document = None  # for NavigateToString: the address shown once it loads
         self.held = None  # (execution context, replace) of a navigation the page's navigate event gave up
         self.entry = None  # the history entry of a move back or forward the customer asked for
+        self.in_flight = False  # its request sent before the view's answer (early)
+        self.allowed = False  # the view's answer on the current hop
+        self.next_hop = None  # a redirect's next request, paused before the view answered about this hop
         self.committed = False
         self.http_status = 0
         self.done = False
 
 
 class Navigations:
-    def __init__(self, bridge):
+    def __init__(self, bridge, early=False):
         self.bridge = bridge
+        self.early = early
         self.numbered = {}  # number -> Navigation
         self.resumed = None  # a navigation without a request, started again from the page once allowed
         self.last_number = 0
@@ -121,11 +131,16 @@ class Navigations:
         if navigation is None or navigation.done:
             return
         if cancel:
-            if navigation.fetch_id:
-                self.bridge.fail_request(navigation.fetch_id)
+            for request in (navigation.fetch_id, (navigation.next_hop or {}).get("requestId")):
+                if request:
+                    self.bridge.fail_request(request)
             self.complete(navigation, False, OPERATION_CANCELED)
-        elif navigation.fetch_id:
+            return
+        navigation.allowed = True
+        if navigation.fetch_id:
             self.bridge.cdp.send("Fetch.continueRequest", {"requestId": navigation.fetch_id})
+        elif navigation.in_flight:
+            self.next_hop_allowed(navigation)  # its answer goes on when it arrives
         elif navigation.entry is not None:
             self.bridge.history.go(navigation)
         elif navigation.held:
@@ -227,6 +242,9 @@ class Navigations:
 
     def request_paused(self, params):
         """A document request of the view's window, paused before it is sent."""
+        if "responseStatusCode" in params or "responseErrorReason" in params:
+            self.response_paused(params)
+            return
         if params.get("frameId") != self.bridge.main_frame or params.get("resourceType") != "Document":
             # A frame's own navigation is the page's business, never the view's.
             self.bridge.cdp.send("Fetch.continueRequest", {"requestId": params["requestId"]})
@@ -238,11 +256,17 @@ class Navigations:
         url = request_url(params)
         navigation = self.by_network_id(network_id)
         if navigation is not None and not navigation.done:
-            # The next hop of a redirect: the same navigation, started by whoever started the first hop.
+            # The next hop of a redirect: the same navigation, started by whoever started the first hop, and
+            # announced once the view has allowed the hop before it.
+            if navigation.in_flight and not navigation.allowed:
+                navigation.next_hop = params
+                return
             navigation.redirected = True
             navigation.url = url
             navigation.fetch_id = params["requestId"]
+            navigation.allowed = navigation.in_flight = False
             self.bridge.tell_view("starting", navigation.number, url, int(navigation.user), 1)
+            self.send_early(navigation, params)
             return
         navigation = self.bridge.history.claim(url)
         if navigation is not None:
@@ -256,6 +280,35 @@ class Navigations:
         navigation.network_id = network_id
         navigation.fetch_id = params["requestId"]
         self.announce(navigation)
+        self.send_early(navigation, params)
+
+    def send_early(self, navigation, params):
+        if not self.early or params["request"]["method"] != "GET":
+            return
+        self.bridge.cdp.send("Fetch.continueRequest", {"requestId": params["requestId"], "interceptResponse": True})
+        navigation.fetch_id = None
+        navigation.in_flight = True
+
+    def next_hop_allowed(self, navigation):
+        hop, navigation.next_hop = navigation.next_hop, None
+        if hop:
+            self.request_paused(hop)
+
+    def response_paused(self, params):
+        """The answer to a request sent before the view's: it goes on only once the view has allowed it."""
+        navigation = self.by_network_id(params.get("networkId"))
+        if navigation is None or navigation.allowed and not navigation.done:
+            self.bridge.cdp.send("Fetch.continueRequest", {"requestId": params["requestId"]})
+            what = "goes on"
+        elif navigation.done:
+            # Refused while it was on its way: its page never shows.
+            self.bridge.fail_request(params["requestId"])
+            what = "failed"
+        else:
+            navigation.fetch_id = params["requestId"]
+            what = "held"
+        self.bridge.trace(f"answer {params.get('responseStatusCode', params.get('responseErrorReason'))} to "
+                          f"{request_url(params)[:120]}: {what}")
 
     def cdp_Runtime_bindingCalled(self, params):
         if params.get("name") == BINDING:

@@ -53,17 +53,19 @@ class Chromium:
 
 
 class View:
-    """The checkout's side of the line: every navigation is allowed as soon as it is announced."""
+    """The checkout's side of the line: every navigation is allowed as soon as it is announced, unless the row
+    answers for it (`checkout("decide", ...)` steps)."""
 
-    def __init__(self):
+    def __init__(self, answers=True):
         self.told = []
         self.answers = []
+        self.answering = answers
 
     def sendall(self, data):
         for line in data.decode().splitlines():
             fields = wire.decode(line.encode())
             self.told.append(" ".join(fields))
-            if fields[0] == "starting":
+            if fields[0] == "starting" and self.answering:
                 self.answers.append(["decide", fields[1], "0"])
 
 
@@ -85,18 +87,33 @@ def request(url, loader, gesture=False, redirect=False):
     return event("Network.requestWillBeSent", fields)
 
 
-def paused(url, loader):
+def paused(url, loader, method="GET"):
     def step(b, chromium):
         chromium.jobs += 1
         event("Fetch.requestPaused", {"requestId": f"interception-job-{chromium.jobs}.0", "frameId": MAIN,
-                                      "resourceType": "Document", "networkId": loader, "request": {"url": url}},
-              session=None)(b, chromium)
+                                      "resourceType": "Document", "networkId": loader,
+                                      "request": {"url": url, "method": method}}, session=None)(b, chromium)
     return step
 
 
-def asked(url, loader, gesture=False):
+def asked(url, loader, gesture=False, method="GET"):
     """A document request of the main frame, about to be sent and paused."""
-    return [request(url, loader, gesture), paused(url, loader)]
+    return [request(url, loader, gesture), paused(url, loader, method)]
+
+
+def responded(url, loader):
+    """The answer to a request sent on with its response intercepted, paused at the response stage."""
+    return event("Fetch.requestPaused", {"requestId": f"response-{loader}", "frameId": MAIN, "resourceType": "Document",
+                                         "networkId": loader, "request": {"url": url, "method": "GET"},
+                                         "responseStatusCode": 200}, session=None)
+
+
+def continued(request, **more):
+    return ("Fetch.continueRequest", {"requestId": request, **more})
+
+
+def aborted(request):
+    return ("Fetch.failRequest", {"requestId": request, "errorReason": "Aborted"})
 
 
 def commits(url, loader):
@@ -295,6 +312,48 @@ ROWS = [
                 history_replied(2, navigations.FIRST_PAGE, LOADING, START), *commits(LOADING, "L5"), *loads("L5")],
          told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {LOADING} 0 0", f"source {LOADING}", "completed 3 1 0"],
          sent=[("Page.navigateToHistoryEntry", {"entryId": 1})]),
+    # Windows timing: a GET goes out as soon as it is announced, as WebView2 may send it while its host decides;
+    # its answer waits until the view allows it, so a refused page never commits.
+    dict(name="Windows timing: a GET goes out at once; refused once answered, its answer is failed",
+         early=True, answers=False,
+         steps=[NAVIGATES, *asked(START, "L2"), responded(START, "L2"), checkout("decide", "1", "1")],
+         told=[f"starting 1 {START} 1 0", f"completed 1 0 {OPERATION_CANCELED}"],
+         sent=[continued("interception-job-1.0", interceptResponse=True), aborted("response-L2")],
+         not_sent=[continued("response-L2")]),
+    dict(name="Windows timing: refused before its answer comes, the answer is failed when it does",
+         early=True, answers=False,
+         steps=[NAVIGATES, *asked(START, "L2"), checkout("decide", "1", "1"), responded(START, "L2")],
+         told=[f"starting 1 {START} 1 0", f"completed 1 0 {OPERATION_CANCELED}"],
+         sent=[continued("interception-job-1.0", interceptResponse=True), aborted("response-L2")],
+         not_sent=[continued("response-L2")]),
+    dict(name="Windows timing: answered before the view allows it, the answer goes on once allowed",
+         early=True, answers=False,
+         steps=[NAVIGATES, *asked(START, "L2"), responded(START, "L2"), checkout("decide", "1", "0"),
+                *commits(START, "L2"), *loads("L2")],
+         told=[f"starting 1 {START} 1 0", f"source {START}", "completed 1 1 0"],
+         sent=[continued("interception-job-1.0", interceptResponse=True), continued("response-L2")]),
+    dict(name="Windows timing: allowed first, its answer goes on as it comes", early=True,
+         steps=[NAVIGATES, *asked(START, "L2"), responded(START, "L2"), *commits(START, "L2"), *loads("L2")],
+         told=[f"starting 1 {START} 1 0", f"source {START}", "completed 1 1 0"],
+         sent=[continued("interception-job-1.0", interceptResponse=True), continued("response-L2")]),
+    # Only GETs: a form's POST waits for the view as it does by default.
+    dict(name="Windows timing: a POST waits for the view's answer", early=True, answers=False,
+         steps=[*asked(START, "L2", method="POST"), checkout("decide", "1", "0")],
+         told=[f"starting 1 {START} 0 0"], sent=[continued("interception-job-1.0")],
+         not_sent=[continued("interception-job-1.0", interceptResponse=True)]),
+    # A redirect followed before the view answered about the first hop: the next hop is put to it only after.
+    dict(name="Windows timing: a redirect's next hop is announced once the hop before it is allowed",
+         early=True, answers=False,
+         steps=[NAVIGATES, *asked(START, "L2"), request(THANKS, "L2", redirect=True), paused(THANKS, "L2"),
+                checkout("decide", "1", "0")],
+         told=[f"starting 1 {START} 1 0", f"starting 1 {THANKS} 1 1"],
+         sent=[continued("interception-job-2.0", interceptResponse=True)]),
+    dict(name="Windows timing: a redirect's first hop refused, the next hop's request is failed",
+         early=True, answers=False,
+         steps=[NAVIGATES, *asked(START, "L2"), request(THANKS, "L2", redirect=True), paused(THANKS, "L2"),
+                checkout("decide", "1", "1")],
+         told=[f"starting 1 {START} 1 0", f"completed 1 0 {OPERATION_CANCELED}"],
+         sent=[aborted("interception-job-2.0")]),
     dict(name="the view's zoom lays the page out over the view's size and scales what it draws",
          steps=[checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716")],
          told=[], sent=[override(800, 1023)]),
@@ -329,7 +388,8 @@ ROWS = [
 
 def run_row(work, row):
     b = bridge.Bridge(work, [])
-    chromium, view = Chromium(), View()
+    b.navigations.early = row.get("early", False)
+    chromium, view = Chromium(), View(row.get("answers", True))
     b.cdp, b.view, b.session, b.target, b.main_frame, b.window = chromium, view, SESSION, "VIEW", MAIN, WINDOW
     complaints = []
     for step in row["steps"]:

@@ -2,6 +2,11 @@
 has, on the real engine. Each row names the means, the status lines and exit code, and the oracle: the
 world's access log, which must never show a request to a host the checkout refuses in that row.
 
+The table runs twice: as the bridge holds a request by default, until the checkout has decided, and in its
+Windows timing, where a GET goes out while the checkout decides, as WebView2 may send it. There the refused
+page still never shows and the status lines are the same, but its server may hear the request: the oracle
+is that the refused host was asked for nothing but that document, and the view never showed it.
+
 What the checkout allows by design shows too: a page of an allowed host may send the view elsewhere by
 script or a server redirect (an excursion; see the README's security section), so in those rows the foreign
 host is asked, and the row says so.
@@ -9,6 +14,7 @@ host is asked, and the row says so.
 usage: escapes_test.py <scripts/chromium-checkout> <work folder>"""
 
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -35,11 +41,15 @@ def drag_then_done(world, offset):
     return []
 
 
-def refused(name, means, action, extra_lines=()):
-    """A person's action the checkout refuses; then the person goes on to the thanks page."""
-    return dict(name=f"{means}: refused", start=page(name), steps=[action(name)],
-                on={BLOCKED: [click(title(name), 0.75)]},
-                lines=READY_LOADED + list(extra_lines) + [BLOCKED, b"COMPLETED"], code=10, never=[EVIL])
+def refused(name, means, action, extra_lines=(), get=False):
+    """A person's action the checkout refuses; then the person goes on to the thanks page. `get`: the
+    navigation is a GET of the top, which the Windows timing sends before the checkout refuses it."""
+    row = dict(name=f"{means}: refused", start=page(name), steps=[action(name)],
+               on={BLOCKED: [click(title(name), 0.75)]},
+               lines=READY_LOADED + list(extra_lines) + [BLOCKED, b"COMPLETED"], code=10, never=[EVIL])
+    if get:
+        row["sent_early"] = [f"{EVIL} GET /steal document"]
+    return row
 
 
 def stopped_by_engine(name, means, action=None, tries_evil=True):
@@ -90,7 +100,7 @@ def new_window(button, held=()):
 
 
 ROWS = [
-    refused("link", "a link clicked", top),
+    refused("link", "a link clicked", top, get=True),
     refused("target-blank", "a link to a new window (target=_blank) clicked", top, [b"POPUP evil.example"]),
     refused("window-open", "window.open with an address, from a click", top, [b"POPUP evil.example"]),
     refused("link", "a link opened in a new window by the middle button", new_window("2"), [b"POPUP evil.example"]),
@@ -106,7 +116,7 @@ ROWS = [
          lines=READY_LOADED + [BLOCKED, b"COMPLETED"], code=10, asked=["evil.example GET /sw/worker.js serviceworker"],
          bridge_lacks=[r"to-view source https://evil\.example/sw/page"]),
     refused("form-click", "a form posted by a click", top),
-    refused("javascript", "a javascript: link that sets location, clicked", top),
+    refused("javascript", "a javascript: link that sets location, clicked", top, get=True),
     held("blob-click", "a blob: page of the page's own, from a click", r"blob:https://checkout\.stripe\.com/\S+", 1,
          top),
     held("blob-timer", "a blob: page of the page's own, from a timer", r"blob:https://checkout\.stripe\.com/\S+", 0),
@@ -134,5 +144,21 @@ ROWS = [
          lines=READY_LOADED + [b"FAILCODE unknown", b"LOADFAIL web error 15", b"CLOSED"], code=11),
 ]
 
+
+
+def windows_timing(row):
+    """The row with the bridge's Windows timing: what the row's host must never be asked becomes what it must
+    never show."""
+    timed = dict(row, name=row["name"] + " (Windows timing)", env={**row.get("env", {}), "QUILLMOOR_WINDOWS_TIMING": "1"})
+    hosts = timed.pop("never", [])
+    if hosts:
+        timed["unseen"] = hosts
+        timed["bridge_lacks"] = row.get("bridge_lacks", []) + [
+            rf"to-view source https://{re.escape(host)}/.*" for host in hosts]
+    timed["asked"] = row.get("asked", []) + timed.pop("sent_early", [])
+    return timed
+
+
 if __name__ == "__main__":
-    sys.exit(main(ROWS))
+    sys.exit(main([{key: value for key, value in row.items() if key != "sent_early"} for row in ROWS] +
+                  [windows_timing(row) for row in ROWS]))

@@ -5,7 +5,8 @@ Shared by the real-engine suites; each gives its rows to `main`.
 
 Row keys: name, start, lines, code; steps (run once LOADED arrives) and on ({status line: steps});
 asked (access log lines that must appear), asked_once, asked_times ({line: times}), never (hosts that must
-never be asked for anything), bridge_lacks (regular expressions no line of the bridge's log may match),
+never be asked for anything), unseen (hosts asked for documents at most, never for what a page that showed
+would load), bridge_lacks (regular expressions no line of the bridge's log may match),
 bridge_says (regular expressions each matched by some line of it), env (for scripts/chromium-checkout), args
 (the checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager).
 Every row that starts (READY) has its start address announced as the user's navigation."""
@@ -189,6 +190,10 @@ def run_road(checkout, work, world, index, row, folder, profiles):
         for line in asked:
             if line.split(" ", 1)[0] == host:
                 complaints.append(f"the world was asked {line!r}")
+    for host in row.get("unseen", []):
+        for line in asked:
+            if line.split(" ", 1)[0] == host and not line.endswith(" document"):
+                complaints.append(f"the world was asked {line!r}: a page of {host} showed")
     trace = open(os.path.join(folder, "bridge", "bridge.log"), encoding="utf-8").read().splitlines() \
         if os.path.exists(os.path.join(folder, "bridge", "bridge.log")) else []
     said = [line.split(" ", 1)[1] for line in trace]

@@ -295,8 +295,10 @@ PAGES = {
     ("quillmoor.com", "/thanks"): page("Quillmoor thanks", "<p>Thank you</p>"),
     ("www.quillmoor.com", "/thanks"): page("Quillmoor thanks", "<p>Thank you</p>"),
 
-    ("evil.example", "/steal"): page("Evil", "<p>You should never see this</p>"),
-    ("evil.example", "/popup"): page("Evil pop-up", "<p>You should never see this</p>"),
+    # A foreign page that shows asks for its picture: the access log tells a page that showed from a request that
+    # was only sent.
+    ("evil.example", "/steal"): page("Evil", "<p>You should never see this</p><img src='/shown.png' alt=''>"),
+    ("evil.example", "/popup"): page("Evil pop-up", "<p>You should never see this</p><img src='/shown.png' alt=''>"),
 }
 
 
