@@ -149,7 +149,8 @@ ROWS = [
 def windows_timing(row):
     """The row with the bridge's Windows timing: what the row's host must never be asked becomes what it must
     never show."""
-    timed = dict(row, name=row["name"] + " (Windows timing)", env={**row.get("env", {}), "QUILLMOOR_WINDOWS_TIMING": "1"})
+    timed = dict(row, name=row["name"] + " (Windows timing)",
+                 env={**row.get("env", {}), "QUILLMOOR_WINDOWS_TIMING": "1"})
     hosts = timed.pop("never", [])
     if hosts:
         timed["unseen"] = hosts
