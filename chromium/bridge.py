@@ -22,6 +22,7 @@ import urllib.parse
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cdp_pipe import CdpPipe  # noqa: E402
 from keys import WORLD, Keys  # noqa: E402
+from menus import Menus  # noqa: E402
 from process_watch import ProcessWatch  # noqa: E402
 from profiles import profile_folder  # noqa: E402
 import history  # noqa: E402
@@ -152,6 +153,7 @@ class Bridge:
         self.zoom = 1.0
         self.start_deadline = None
         self.keys = Keys(self)
+        self.menus = Menus(self)  # Chromium's own context menu, in every frame the keys follow
         self.size = None
         self.watch = ProcessWatch(self)  # the view's processes failing
 
@@ -184,6 +186,9 @@ class Bridge:
         if self.session:
             self.keys.adopt_window(host)
         self.tell_view("controller", "ok" if self.session else "fail")
+
+    def view_contextmenus(self, enabled):
+        self.menus.set_enabled(enabled == "1")
 
     def view_focus(self, reason):
         self.keys.focus(reason)
