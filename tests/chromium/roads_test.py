@@ -179,25 +179,27 @@ def right_click(title):
         window = rig.ready_page(title)
         x, y, width, height = rig.geometry(window)
         before = rig.shown_windows()
+        complaints = []
         # Each move goes somewhere new: xdotool's --sync waits long for a move to where the pointer already is.
         for nudge in range(5):
             rig.xdotool("mousemove", "--sync", str(x + width // 2 + nudge), str(y + height // 2), check=True)
             if rig.named(window, "Right click: pointer here", 3.0):
                 break
         else:
-            return [f"the page never saw the pointer arrive: it is named {rig.window_name(window)!r}"]
-        for _ in range(5):
+            complaints.append(f"the page never saw the pointer arrive: it is named {rig.window_name(window)!r}")
+        for _ in range(0 if complaints else 5):
             rig.xdotool("click", "3", check=True)
             if rig.named(window, "Right click: heard 1", 3.0):
                 break
         else:
-            return [f"the page's listener never heard a right-click: it is named {rig.window_name(window)!r}"]
-        complaints = []
+            complaints.append(f"the page's listener never heard a right-click: it is named "
+                              f"{rig.window_name(window)!r}")
         # A menu shows as the page hears the click, or not at all.
         menus = rig.windows_shown_since(before, 2.0)
         if menus:
             complaints.append(f"a menu showed: windows {sorted(menus)} appeared over the page")
             rig.xdotool("key", "Escape")  # the menu's, so that the next one reaches the checkout
+        # Closed either way: a row that already failed ends now rather than at its time limit.
         rig.xdotool("windowfocus", "--sync", window, check=True)
         rig.xdotool("key", "Escape", check=True)
         return complaints
