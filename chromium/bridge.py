@@ -8,7 +8,7 @@ Writes the port it listens on to <folder>/port, keeps Chromium's profile and its
 when it disconnects, closing the Chromium it started.
 
 This file holds the two lines (the DLL's and Chromium's) and the start-up; what travels on them is each
-concern's own: navigations.py, history.py, popups.py, keys.py, process_watch.py."""
+concern's own: navigations.py, history.py, popups.py, keys.py, menus.py, process_watch.py."""
 
 import os
 import selectors
@@ -20,6 +20,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browser_process  # noqa: E402
 from keys import WORLD, Keys  # noqa: E402
+from menus import Menus  # noqa: E402
 import navigations  # noqa: E402
 from process_watch import ProcessWatch  # noqa: E402
 from profiles import profile_folder  # noqa: E402
@@ -51,6 +52,7 @@ class Bridge:
         self.zoom = 1.0
         self.start_deadline = None
         self.keys = Keys(self)
+        self.menus = Menus(self)  # Chromium's own context menu, in every frame the keys follow
         self.size = None
         self.watch = ProcessWatch(self)  # the view's processes failing
 
@@ -83,6 +85,9 @@ class Bridge:
         if self.session:
             self.keys.adopt_window(host)
         self.tell_view("controller", "ok" if self.session else "fail")
+
+    def view_contextmenus(self, enabled):
+        self.menus.set_enabled(enabled == "1")
 
     def view_focus(self, reason):
         self.keys.focus(reason)

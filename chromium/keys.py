@@ -76,6 +76,7 @@ class Keys:
             send("Runtime.addBinding", {"name": binding, "executionContextName": WORLD}, session=session)
         send("Page.addScriptToEvaluateOnNewDocument", {"source": KEY_WATCH, "worldName": WORLD,
                                                        "runImmediately": True}, session=session)
+        self.bridge.menus.watch(session)
         send("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True},
              session=session)
 
@@ -92,6 +93,7 @@ class Keys:
             return True
         if method == "Target.detachedFromTarget":
             self.frame_sessions.discard(params.get("sessionId"))
+            self.bridge.menus.forget(params.get("sessionId"))
             return True
         if method == "Runtime.executionContextCreated" and session == self.bridge.session:
             context = params["context"]

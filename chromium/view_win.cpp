@@ -51,8 +51,8 @@ HRESULT addHandler(std::vector<ComPtr<Handler>>& list, Handler* handler, EventRe
     return S_OK;
 }
 
-// The page bridges the program turns off are Chromium's defaults anyway: there is no host object or web
-// message channel, and the context menu is the page's own business.
+// Host objects and web messages are off in Chromium anyway: there is no such bridge to the page. Chromium's
+// own context menu is the bridge's to keep away (menus.py).
 class Settings final : public ComObject<Settings, ICoreWebView2Settings> {
   public:
     CHROMIUM_NOT_DONE(3)
@@ -66,7 +66,10 @@ class Settings final : public ComObject<Settings, ICoreWebView2Settings> {
     CHROMIUM_NOT_DONE(11)
     CHROMIUM_NOT_DONE(12)
     CHROMIUM_NOT_DONE(13)
-    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL) noexcept override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) noexcept override {
+        sendMessage({"contextmenus", enabled ? "1" : "0"});
+        return S_OK;
+    }
     CHROMIUM_NOT_DONE(15)
     HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL) noexcept override { return S_OK; }
 };

@@ -17,6 +17,7 @@ from checkout_rig import check_rows  # noqa: E402
 import bridge  # noqa: E402
 import navigations  # noqa: E402
 import keys  # noqa: E402
+import menus  # noqa: E402
 import wire  # noqa: E402
 from web_error import OPERATION_CANCELED  # noqa: E402
 
@@ -36,11 +37,13 @@ class Chromium:
     def __init__(self):
         self.sent = []  # (method, params, reply)
         self.sessions = []  # (method, session) of each command sent
+        self.to_sessions = []  # (method, params, session) of each command sent
         self.jobs = 0
 
     def send(self, method, params=None, session=None, reply=None):
         self.sent.append((method, params or {}, reply))
         self.sessions.append((method, session))
+        self.to_sessions.append((method, params or {}, session))
         return len(self.sent)
 
     def reply_to_navigate(self, url, result):
@@ -190,6 +193,35 @@ TOP_WORLD = event("Runtime.executionContextCreated",
 
 def focus_in_page(reason):
     return ("Runtime.evaluate", {"expression": f"quillmoorFocus({reason})", "contextId": 5})
+
+
+NO_MENU = ("Page.addScriptToEvaluateOnNewDocument",
+           {"source": menus.NO_MENU, "worldName": keys.WORLD, "runImmediately": True})
+
+
+def view_attached(b, chromium):
+    """The bridge has attached to the view's page and watches its session, as it does at start-up."""
+    b.keys.watch(SESSION)
+
+
+def no_menu_in(session):
+    return (*NO_MENU, session)
+
+
+def no_menu_named(identifier, session):
+    """Chromium answers the listener's script in `session` with its identifier."""
+    def step(b, chromium):
+        for index, (method, params, reply) in enumerate(chromium.sent):
+            if (method, params) == NO_MENU and reply and chromium.sessions[index][1] == session:
+                chromium.sent[index] = (method, params, None)
+                reply({"identifier": identifier}, None)
+                return
+        raise AssertionError(f"no menu listener in session {session} waits for its reply")
+    return step
+
+
+def menu_listener_removed(identifier, session):
+    return ("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier}, session)
 
 
 def override(width, height):
@@ -383,6 +415,31 @@ ROWS = [
                                  {"context": {"id": 4, "name": keys.WORLD, "auxData": {"frameId": "CHILD"}}}),
                 checkout("focus", "2")],
          told=[], sent=[focus_in_page(2)], sent_count={"Runtime.evaluate": 1}),
+    # Chromium's own context menu: kept away while the view has default context menus off, in the view's
+    # session and every cross-origin frame's at any depth, those attached before and after alike.
+    dict(name="default context menus off: the listener in the view and in frames at any depth, before and after",
+         steps=[view_attached, frame_attached(SESSION, "F1"), checkout("contextmenus", "0"),
+                frame_attached("F1", "F2")],
+         told=[], sent_to=[no_menu_in(SESSION), no_menu_in("F1"), no_menu_in("F2")]),
+    # WebView2's default: Chromium keeps its menu.
+    dict(name="default context menus left on: no listener anywhere",
+         steps=[view_attached, frame_attached(SESSION, "F1"), checkout("contextmenus", "1"),
+                frame_attached("F1", "F2")],
+         told=[], sent_count={"Page.removeScriptToEvaluateOnNewDocument": 0},
+         not_sent=[NO_MENU]),
+    # Turned on again, documents to come show the menu: the listener's script goes from every session, one
+    # Chromium named late too, and a frame attached afterwards gets none.
+    dict(name="default context menus off, then on again: the listener's script removed from every session",
+         steps=[view_attached, frame_attached(SESSION, "F1"), checkout("contextmenus", "0"),
+                no_menu_named("S1", SESSION),
+                checkout("contextmenus", "1"), no_menu_named("S2", "F1"), frame_attached("F1", "F2")],
+         told=[], sent_to=[menu_listener_removed("S1", SESSION), menu_listener_removed("S2", "F1")],
+         not_sent_to=[no_menu_in("F2")]),
+    # A frame gone (its session detached) is asked nothing more.
+    dict(name="a frame detached before the menus are turned off gets no listener",
+         steps=[view_attached, frame_attached(SESSION, "F1"), event("Target.detachedFromTarget", {"sessionId": "F1"}),
+                checkout("contextmenus", "0")],
+         told=[], sent_to=[no_menu_in(SESSION)], not_sent_to=[no_menu_in("F1")]),
 ]
 
 
@@ -415,6 +472,12 @@ def run_row(work, row):
     for method, session in row.get("sent_in", []):
         if (method, session) not in chromium.sessions:
             complaints.append(f"never sent {method} in session {session}")
+    for command in row.get("sent_to", []):
+        if command not in chromium.to_sessions:
+            complaints.append(f"never sent {command!r}")
+    for command in row.get("not_sent_to", []):
+        if command in chromium.to_sessions:
+            complaints.append(f"sent {command!r}")
     for method, count in row.get("sent_count", {}).items():
         seen = sum(1 for name, _ in sent if name == method)
         if seen != count:

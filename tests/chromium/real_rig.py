@@ -12,10 +12,12 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "world"))
 sys.path.insert(0, os.path.join(HERE, "..", "wine"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "chromium"))
 from checkout_rig import run_checkout  # noqa: E402,F401
 # scripts/window-manager on DISPLAY, for the rows that need one (focus, stacking).
 from window_common import WindowManager  # noqa: E402,F401
 from world_rig import World  # noqa: E402,F401
+import x_windows  # noqa: E402
 
 CHECKOUT_TITLE = "Quillmoor"
 # The footer's Close button at 96 DPI: 80 x 28 pixels, 16 from the right edge, 8 below the bar's top edge,
@@ -92,6 +94,42 @@ def find_window(title, limit=30.0):
             return found[-1]
         time.sleep(0.1)
     raise RuntimeError(f"no visible window named {title!r}")
+
+
+def window_name(window):
+    return xdotool("getwindowname", window).rstrip("\n")
+
+
+def named(window, name, limit):
+    """True once `window` is named `name` exactly, waiting for it."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if window_name(window) == name:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+_screen = None
+
+
+def shown_windows():
+    """The windows shown at the top of the screen: without a window manager every program's windows, and the
+    menus that lie over them."""
+    global _screen
+    if _screen is None:
+        _screen = x_windows.Screen.open()
+    return {window for window in _screen.children(_screen.root) if _screen.viewable(window)}
+
+
+def windows_shown_since(before, limit):
+    """Windows shown that were not in `before`, waiting `limit` seconds for one to appear."""
+    deadline = time.monotonic() + limit
+    while True:
+        new = shown_windows() - before
+        if new or time.monotonic() > deadline:
+            return new
+        time.sleep(0.1)
 
 
 def geometry(window):

@@ -165,6 +165,47 @@ def loading_page_at_zoom(world, offset):
             f"{side}x{side} pixels centred on x={width / 2}"]
 
 
+def right_click(title):
+    """A person right-clicks the middle of the page titled `title`: the page's own listener hears it (the
+    page's title says so), no menu of Chromium's shows (no new window on the screen), and the Escape typed
+    next reaches the checkout, which closes; an open menu would take it.
+
+    Chromium takes a button pressed over its window only once it has seen the pointer arrive, so the pointer
+    moves, a pixel further each time, until the page has seen it. Even then a press in the first moments
+    of a page's life can be lost without a trace (no mousedown, no contextmenu, no menu: the browser shows its
+    menu only after the page has heard the event), so one the page never heard is made again, a few times at
+    most, as click_until does for clicks."""
+    def step(world, offset):
+        window = rig.ready_page(title)
+        x, y, width, height = rig.geometry(window)
+        before = rig.shown_windows()
+        complaints = []
+        # Each move goes somewhere new: xdotool's --sync waits long for a move to where the pointer already is.
+        for nudge in range(5):
+            rig.xdotool("mousemove", "--sync", str(x + width // 2 + nudge), str(y + height // 2), check=True)
+            if rig.named(window, "Right click: pointer here", 3.0):
+                break
+        else:
+            complaints.append(f"the page never saw the pointer arrive: it is named {rig.window_name(window)!r}")
+        for _ in range(0 if complaints else 5):
+            rig.xdotool("click", "3", check=True)
+            if rig.named(window, "Right click: heard 1", 3.0):
+                break
+        else:
+            complaints.append(f"the page's listener never heard a right-click: it is named "
+                              f"{rig.window_name(window)!r}")
+        # A menu shows as the page hears the click, or not at all.
+        menus = rig.windows_shown_since(before, 2.0)
+        if menus:
+            complaints.append(f"a menu showed: windows {sorted(menus)} appeared over the page")
+            rig.xdotool("key", "Escape")  # the menu's, so that the next one reaches the checkout
+        # Closed either way: a row that already failed ends now rather than at its time limit.
+        rig.xdotool("windowfocus", "--sync", window, check=True)
+        rig.xdotool("key", "Escape", check=True)
+        return complaints
+    return step
+
+
 PAY = "https://checkout.stripe.com/c/pay/cs_test_1"
 KEYS = "https://checkout.stripe.com/c/pay/cs_test_keys"
 KEYS_PAGE = "Stripe Checkout: keys"
@@ -341,6 +382,14 @@ ROWS = [
          start="https://checkout.stripe.com/c/pay/unavailable",
          steps=[showing("Service unavailable"), close_button],
          lines=READY_LOADED + [b"CLOSED"], code=0, asked=["checkout.stripe.com GET /c/pay/unavailable document"]),
+    # The checkout turns WebView2's default context menus off: a right-click in the page or in a frame two
+    # cross-origin frames deep shows no menu of the browser's (Back, Save as, Inspect...), and the page's own
+    # listener still hears it.
+    *[dict(name=f"a right-click {where} shows no browser menu; the page hears it and Escape closes",
+           start=f"https://checkout.stripe.com/c/pay/{path}", steps=[right_click(title)],
+           lines=READY_LOADED + [b"CLOSED"], code=0, bridge_says=[r"from-view contextmenus 0"])
+      for where, path, title in [("in the page", "right-click", "Right click"),
+                                 ("two cross-origin frames deep", "right-click-nested", "Right click: nested")]],
     # The profile lasts from run to run, as WebView2 keeps it in the user data folder the program names: a
     # cookie the provider set in an earlier checkout is sent in the next.
     dict(name="a cookie set in one run is there in the next",

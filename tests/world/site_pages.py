@@ -52,6 +52,18 @@ BALLAST = ("const ballast = new Uint8Array(256 << 20); for (let i = 0; i < balla
 # Once the page has loaded, so that what it does comes after the checkout has seen it load.
 AFTER_LOAD = "addEventListener('load', () => setTimeout(() => { %s }, 50));"
 
+# What the document under the pointer sees of the mouse goes to the top document's title (once it is
+# ready): the pointer's moves until the first right-click, then each right-click its listener hears. A test
+# presses a button only once the page has seen the pointer arrive.
+RIGHT_CLICK_WATCH = script(
+    "let heard = 0; const tell = text => top.postMessage('Right click: ' + text, '*');"
+    "addEventListener('mousemove', () => { if (!heard) tell('pointer here'); });"
+    "addEventListener('contextmenu', () => { heard += 1; tell('heard ' + heard); });")
+RIGHT_CLICK_TITLE = script(
+    "let shown = false; addEventListener('message', e => { if (typeof e.data !== 'string' || "
+    "!e.data.startsWith('Right click: ') || !(shown ||= document.title.endsWith(' (ready)'))) return; "
+    "document.title = e.data; });")
+
 def worker_page(title, href, worker, then="document.title += ' (ready)';"):
     """A page that registers a service worker and, once the worker is active, says so in its title (or does
     `then`); its top half is a link the worker answers."""
@@ -184,6 +196,16 @@ PAGES = {
         "<div style='position:fixed;left:100px;top:50px;width:400px;height:200px;background:#635bff'></div>" +
         script("const show = () => { document.title = `metrics ${innerWidth}x${innerHeight} "
                "scale ${devicePixelRatio}`; }; show(); addEventListener('resize', show);")),
+
+    # A right-click, heard by the page's own listener in the document under the pointer: the top one, or a
+    # frame two cross-origin frames deep.
+    ("checkout.stripe.com", "/c/pay/right-click"): page("Right click", RIGHT_CLICK_TITLE + RIGHT_CLICK_WATCH),
+    ("checkout.stripe.com", "/c/pay/right-click-nested"): page(
+        "Right click: nested", RIGHT_CLICK_TITLE + "<iframe src='https://acs.bank.example/right-click-nest'></iframe>"),
+    ("acs.bank.example", "/right-click-nest"): page(
+        "Bank frame", "<iframe src='https://www.quillmoor.com/right-click'></iframe>"),
+    ("www.quillmoor.com", "/right-click"): page("Store frame", "<p class='half'>Right-click here</p>" +
+                                                RIGHT_CLICK_WATCH),
 
     # A returning customer: one page remembers the visit in a cookie; the other tells a first visit from a
     # return by it, and on a return asks for a marker the access log shows.
