@@ -132,6 +132,17 @@ def windows_shown_since(before, limit):
         time.sleep(0.1)
 
 
+def window_gone(window, limit):
+    """True once the X window is no longer shown, waiting for it up to `limit` seconds."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if subprocess.run(["xwininfo", "-id", window], capture_output=True, timeout=30).stdout.find(
+                b"Map State: IsViewable") < 0:
+            return True
+        time.sleep(0.1)
+    return False
+
+
 def geometry(window):
     """(x, y, width, height) of a window on the screen. (xdotool's getwindowgeometry counts a window manager's
     frame twice: it adds the window's place in its frame to its place on the screen.)"""

@@ -125,7 +125,15 @@ def showing(title):
 
 
 def close_button(world, offset):
-    rig.click_close_button()
+    """Clicks Close, and again if the checkout window is still there a few seconds later: on this runtime a
+    click on Close just as the keyboard moves between Chromium's window and the checkout window can be lost
+    (chromium/README.md, "Not done yet"). A row whose checkout never closes still fails on its lines."""
+    for attempt in range(3):
+        checkout = rig.find_window(rig.CHECKOUT_TITLE)
+        rig.click_close_button()
+        if rig.window_gone(checkout, 5.0):
+            return []
+        print(f"note: the checkout window stayed after Close was clicked (attempt {attempt + 1})", flush=True)
     return []
 
 
@@ -155,12 +163,19 @@ def run_road(checkout, work, world, index, row, folder, profiles):
     # A row's steps run once LOADED arrives; its `on` steps once their own line does.
     triggers = {b"LOADED": row.get("steps", []), **row.get("on", {})}
 
+    # When each step ran, in seconds from the start: a row that times out says where its time went.
+    started = time.monotonic()
+    ran = []
+
     def on_line(line, proc):
         for step in triggers.pop(line, []):
+            begun = time.monotonic() - started
             try:
                 said = step(world, offset)
             except RuntimeError as error:
                 said = [str(error)]
+            name = getattr(step, "__qualname__", "step").split(".<locals>")[0]
+            ran.append(f"{name} {begun:.1f}-{time.monotonic() - started:.1f} s")
             if said:
                 complaints.extend(said)
                 return
@@ -171,7 +186,7 @@ def run_road(checkout, work, world, index, row, folder, profiles):
                            env={"QUILLMOOR_CHROMIUM_WORK": folder, "QUILLMOOR_CHROMIUM_PROFILES": profiles,
                                 **row.get("env", {})}, timeout=ROW_LIMIT_S, on_line=on_line)
     if run.timed_out:
-        complaints.append("timed out")
+        complaints.append(f"timed out after {time.monotonic() - started:.0f} s; steps: {', '.join(ran) or 'none'}")
     if run.lines != row["lines"]:
         complaints.append(f"lines {run.lines!r}, expected {row['lines']!r}")
     if run.exit_code != row["code"]:
