@@ -277,16 +277,17 @@ class Bridge:
     def serve(self, listener):
         self.selector.register(listener, selectors.EVENT_READ, lambda: self.accept(listener))
         while True:
-            timeout = None
-            if getattr(self, "start_deadline", None):
-                timeout = max(0.0, self.start_deadline - time.monotonic())
-            ready = self.selector.select(timeout)
-            if not ready and getattr(self, "start_deadline", None) and time.monotonic() >= self.start_deadline:
+            # Woken by the DLL, by Chromium, or by time: the start's limit and the process watch's questions.
+            wakes = [when for when in (self.start_deadline, self.watch.due) if when is not None]
+            ready = self.selector.select(max(0.0, min(wakes) - time.monotonic()) if wakes else None)
+            for key, _ in ready:
+                key.data()
+            now = time.monotonic()
+            if self.start_deadline is not None and now >= self.start_deadline:
                 self.trace("chromium did not show its page in time")
                 self.start_deadline = None
                 self.tell_view("environment", "fail")
-            for key, _ in ready:
-                key.data()
+            self.watch.wake(now)
 
     def accept(self, listener):
         connection, _ = listener.accept()

@@ -11,9 +11,6 @@ A renderer is asked a question as cheap as any (`0`, in its page's world) every 
 loop answers nothing until the loop ends, as it handles no input meanwhile. Chromium's own hang monitor
 watches input the same way, but the DevTools protocol does not tell of it."""
 
-import os
-import selectors
-import threading
 import time
 
 RENDER_PROCESS_EXITED = 1
@@ -33,31 +30,18 @@ class ProcessWatch:
         self.gone = set()  # targets whose renderer has been reported gone, until they show a document again
         self.asked_at = None  # when the question still unanswered was asked
         self.reported_at = None  # when unresponsiveness was last reported, while it lasts
+        self.due = None  # when the bridge's loop next wakes the watch (time.monotonic), once started
 
     def start(self):
-        """Once the view has its page: the question is asked from the bridge's own loop, woken by a ticker."""
-        wake, tick = os.pipe()
-        os.set_blocking(wake, False)
-
-        def ticker():
-            while True:
-                time.sleep(PING_S)
-                try:
-                    os.write(tick, b".")
-                except OSError:
-                    return
-
-        threading.Thread(target=ticker, daemon=True).start()
-        self.bridge.selector.register(wake, selectors.EVENT_READ, lambda: self.on_tick(wake))
+        """Once the view has its page: from then on the bridge's loop wakes the watch every PING_S."""
+        self.due = time.monotonic() + PING_S
         # A crash is told on the crashed target's own session.
         self.bridge.command("Inspector.enable")
 
-    def on_tick(self, wake):
-        try:
-            os.read(wake, 64)
-        except BlockingIOError:
-            pass
-        self.tick()
+    def wake(self, now):
+        if self.due is not None and now >= self.due:
+            self.due = now + PING_S
+            self.tick()
 
     def tick(self):
         bridge = self.bridge

@@ -72,7 +72,7 @@ def crashed_on(session):
 
 
 def seconds(count):
-    """Time passes, the watch woken every second as its ticker does."""
+    """Time passes, the watch woken every second as the bridge's loop does."""
     def step(watch, bridge, clock):
         for _ in range(int(count / process_watch.PING_S)):
             clock.now += process_watch.PING_S

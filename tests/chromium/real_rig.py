@@ -113,13 +113,17 @@ def named(window, name, limit):
 _screen = None
 
 
-def shown_windows():
-    """The windows shown at the top of the screen: without a window manager every program's windows, and the
-    menus that lie over them."""
+def screen():
     global _screen
     if _screen is None:
         _screen = x_windows.Screen.open()
-    return {window for window in _screen.children(_screen.root) if _screen.viewable(window)}
+    return _screen
+
+
+def shown_windows():
+    """The windows shown at the top of the screen: without a window manager every program's windows, and the
+    menus that lie over them."""
+    return {window for window in screen().children(screen().root) if screen().viewable(window)}
 
 
 def windows_shown_since(before, limit):
@@ -136,8 +140,7 @@ def window_gone(window, limit):
     """True once the X window is no longer shown, waiting for it up to `limit` seconds."""
     deadline = time.monotonic() + limit
     while time.monotonic() < deadline:
-        if subprocess.run(["xwininfo", "-id", window], capture_output=True, timeout=30).stdout.find(
-                b"Map State: IsViewable") < 0:
+        if not screen().viewable(int(window)):
             return True
         time.sleep(0.1)
     return False
