@@ -103,6 +103,8 @@ void focusBrowserView(ViewFocus where) {
     browserView.controller->MoveFocus(reason);
 }
 
+void notifyBrowserViewMoved() { browserView.controller->NotifyParentWindowPositionChanged(); }
+
 void turnOffPageBridges(ICoreWebView2Settings* settings) {
     settings->put_AreHostObjectsAllowed(FALSE);
     settings->put_IsWebMessageEnabled(FALSE);
@@ -136,7 +138,7 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
     ICoreWebView2* webView = browserView.webView;
 
     browserView.controller->put_ZoomFactor(viewZoom);
-    attachBrowserView(placeBrowserView, focusBrowserView);
+    attachBrowserView(placeBrowserView, focusBrowserView, notifyBrowserViewMoved);
     layoutChildren();
 
     // The three settings only narrow what a page can reach; without a settings object the view keeps the

@@ -170,7 +170,7 @@ struct ICoreWebView2Controller : IUnknown {
     QUILLMOOR_UNUSED_SLOT(20); // remove_AcceleratorKeyPressed
     QUILLMOOR_UNUSED_SLOT(21); // get_ParentWindow
     QUILLMOOR_UNUSED_SLOT(22); // put_ParentWindow
-    QUILLMOOR_UNUSED_SLOT(23); // NotifyParentWindowPositionChanged
+    virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;
     QUILLMOOR_UNUSED_SLOT(24); // Close
     virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;
 };

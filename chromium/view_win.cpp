@@ -279,7 +279,8 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     CHROMIUM_NOT_DONE(20)
     CHROMIUM_NOT_DONE(21)
     CHROMIUM_NOT_DONE(22)
-    CHROMIUM_NOT_DONE(23)
+    // Chromium's window already follows the host's moves (the move hook); nothing more to do yet.
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() noexcept override { return S_OK; }
     CHROMIUM_NOT_DONE(24)
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** value) noexcept override {
         if (value == nullptr)

@@ -47,7 +47,10 @@ class Controller final : public EventSource<Controller, ICoreWebView2Controller>
     STANDIN_PLACEHOLDER(20, remove_AcceleratorKeyPressed)
     STANDIN_PLACEHOLDER(21, get_ParentWindow)
     STANDIN_PLACEHOLDER(22, put_ParentWindow)
-    STANDIN_PLACEHOLDER(23, NotifyParentWindowPositionChanged)
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() noexcept override {
+        traceCall("NotifyParentWindowPositionChanged");
+        return S_OK;
+    }
     STANDIN_PLACEHOLDER(24, Close)
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webView) noexcept override {
         return answerObject("get_CoreWebView2", webView, webView_);

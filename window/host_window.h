@@ -18,7 +18,10 @@ using PlaceBrowserView = void (*)(const PixelRect& bounds);
 // Where the view puts the focus: on the element that had it last, or on its first or last element.
 enum class ViewFocus { restore, first, last };
 using FocusBrowserView = void (*)(ViewFocus where);
-void attachBrowserView(PlaceBrowserView place, FocusBrowserView focus);
+// The window moved on the screen: the view's pop-up lists, pickers and accessibility rectangles are placed
+// from where it last heard the window was.
+using BrowserViewMoved = void (*)();
+void attachBrowserView(PlaceBrowserView place, FocusBrowserView focus, BrowserViewMoved moved);
 
 // Gives the keyboard focus back where the customer left it: the Close button if that had it, else the page.
 // Does nothing while the window is not active; its next activation does the same.

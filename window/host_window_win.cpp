@@ -72,6 +72,14 @@ LRESULT onKeyDown(UINT virtualKey) {
     return 0;
 }
 
+// A drag, the keyboard's Move, or the system placing the window: the view is told, as it cannot see its
+// parent move.
+LRESULT onMove() {
+    if (host.browserViewMoved != nullptr)
+        host.browserViewMoved();
+    return 0;
+}
+
 LRESULT onSize(int width, int height) {
     layoutClientArea({width, height});
     return 0;
@@ -88,6 +96,7 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_COMMAND:        return onCommand(LOWORD(wParam));
     case WM_CTLCOLORSTATIC: return onCtlColorStatic(reinterpret_cast<HDC>(wParam));
     case WM_KEYDOWN:        return onKeyDown(static_cast<UINT>(wParam));
+    case WM_MOVE:           return onMove();
     case WM_SIZE:           return onSize(LOWORD(lParam), HIWORD(lParam));
     case WM_CLOSE:          return onClose();
     case WM_DESTROY:        return onClose();
@@ -140,9 +149,10 @@ void createHostWindow(const LaunchOptions& options) {
 
 void* hostWindowHandle() { return host.window; }
 
-void attachBrowserView(PlaceBrowserView place, FocusBrowserView focus) {
+void attachBrowserView(PlaceBrowserView place, FocusBrowserView focus, BrowserViewMoved moved) {
     host.placeBrowserView = place;
     host.focusBrowserView = focus;
+    host.browserViewMoved = moved;
 }
 
 void layoutChildren() {

@@ -12,6 +12,7 @@ struct HostWindow {
     HWND footerLabel = nullptr;
     PlaceBrowserView placeBrowserView = nullptr;
     FocusBrowserView focusBrowserView = nullptr;
+    BrowserViewMoved browserViewMoved = nullptr;
 };
 
 extern HostWindow host;

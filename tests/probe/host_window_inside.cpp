@@ -42,6 +42,9 @@ struct RecordedFocus {
     ViewFocus last = ViewFocus::restore;
 } focused;
 
+int movesNotified = 0;
+void recordMove() { ++movesNotified; }
+
 void recordFocus(ViewFocus where) {
     ++focused.calls;
     focused.last = where;
@@ -186,12 +189,18 @@ int wmain() {
     check(translateKey(host, VK_TAB, false) && GetFocus() == closeButton,
           "before the page exists, Tab on the window reaches the Close button");
 
-    attachBrowserView(recordBounds, recordFocus);
+    attachBrowserView(recordBounds, recordFocus, recordMove);
     layoutChildren();
     check(recorded.calls == 1 && recorded.last == PixelRect{0, 0, 700, 895},
           "the browser view above the footer bar");
     SendMessageW(host, WM_SIZE, SIZE_RESTORED, MAKELPARAM(700, 950));
     check(recorded.calls == 2, "WM_SIZE lays the view out again");
+    RECT before{};
+    GetWindowRect(host, &before);
+    SetWindowPos(host, nullptr, before.left + 40, before.top + 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    check(movesNotified == 1, "a move of the window is passed on to the view once");
+    SetWindowPos(host, nullptr, before.left, before.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    check(movesNotified == 2 && recorded.calls == 2, "moving back is passed on too, and lays nothing out");
 
     // Between the page and the footer: Tab leaves the Close button for the page's first element, Shift+Tab
     // for its last; keys that do not move the focus go on to the button.

@@ -33,6 +33,7 @@ TEST(WebView2Abi, EveryCalledMethodSitsInItsSlot) {
     EXPECT_SLOT(ICoreWebView2Controller, add_MoveFocusRequested, 13);
     EXPECT_SLOT(ICoreWebView2Controller, remove_MoveFocusRequested, 14);
     EXPECT_SLOT(ICoreWebView2Controller, add_AcceleratorKeyPressed, 19);
+    EXPECT_SLOT(ICoreWebView2Controller, NotifyParentWindowPositionChanged, 23);
     EXPECT_SLOT(ICoreWebView2Controller, get_CoreWebView2, 25);
     EXPECT_SLOT(ICoreWebView2, get_Settings, 3);
     EXPECT_SLOT(ICoreWebView2, get_Source, 4);
