@@ -32,29 +32,14 @@ struct StartUp {
     int failedAttempts = 0;
 } startUp;
 
-HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode,
-                             ICoreWebView2Environment* environment);
-HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
-                            ICoreWebView2Controller* controller);
-
-// The start address travels with the hops: each completion handler carries its own copy.
-template <typename Interface, typename Result, HRESULT (*handle)(const std::wstring&, HRESULT, Result*)>
-class StartUpHopHandler final : public ComHandler<Interface, StartUpHopHandler<Interface, Result, handle>> {
-  public:
-    explicit StartUpHopHandler(std::wstring address) : startAddress(std::move(address)) {}
-    HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, Result* result) noexcept override {
-        return handle(startAddress, errorCode, result);
-    }
-
-  private:
-    std::wstring startAddress;
-};
+HRESULT onEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* environment);
+HRESULT onControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controller);
 
 using EnvironmentCreatedHandler =
-    StartUpHopHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment,
-                      onEnvironmentCreated>;
-using ControllerCreatedHandler = StartUpHopHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                                                   ICoreWebView2Controller, onControllerCreated>;
+    ForwardingHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                      ICoreWebView2Environment*, onEnvironmentCreated>;
+using ControllerCreatedHandler = ForwardingHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                                   HRESULT, ICoreWebView2Controller*, onControllerCreated>;
 
 using AcceleratorKeyPressedHandler =
     ForwardingHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
@@ -75,7 +60,7 @@ using ProcessFailedHandler = ForwardingHandler<ICoreWebView2ProcessFailedEventHa
                                                ICoreWebView2ProcessFailedEventArgs*, onProcessFailed>;
 
 HRESULT requestEnvironment() {
-    auto* handler = new EnvironmentCreatedHandler(startUp.startAddress);
+    auto* handler = new EnvironmentCreatedHandler();
     HRESULT result = createWebViewEnvironment(nullptr, startUp.profile.c_str(), nullptr, handler);
     handler->Release();
     return result;
@@ -99,13 +84,12 @@ void retryStartUp(HRESULT result) {
         giveUpStartUp();
 }
 
-HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode,
-                             ICoreWebView2Environment* environment) {
+HRESULT onEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* environment) {
     if (FAILED(errorCode) || environment == nullptr) {
         retryStartUp(errorCode);
         return S_OK;
     }
-    auto* handler = new ControllerCreatedHandler(startAddress);
+    auto* handler = new ControllerCreatedHandler();
     HRESULT result =
         environment->CreateCoreWebView2Controller(static_cast<HWND>(hostWindowHandle()), handler);
     handler->Release();
@@ -157,8 +141,7 @@ void registerHandler(Source* source,
     handler->Release();
 }
 
-HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
-                            ICoreWebView2Controller* controller) {
+HRESULT onControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controller) {
     if (FAILED(errorCode) || controller == nullptr) {
         retryStartUp(errorCode);
         return S_OK;
@@ -198,7 +181,7 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
     // Before the loading page too: its renderer can die as well as the checkout's.
     registerHandler<ProcessFailedHandler>(webView, &ICoreWebView2::add_ProcessFailed);
 
-    checkoutState.startAddress = startAddress;
+    checkoutState.startAddress = startUp.startAddress;
     std::wstring loadingPage(loadingPageHtml());
     webView->NavigateToString(loadingPage.c_str());
     writeStatusLine(status::ready);
