@@ -5,6 +5,7 @@
 //   probe wait             until the window exists and is visible (exit 1 after 30 s)
 //   probe describe         the window, its class and its controls as one line of JSON
 //   probe metrics          what the window's size and place depend on, as this process sees it
+//   probe monitors         every monitor the system reports: its rectangle, work area and whether primary
 //   probe close            send WM_CLOSE
 //   probe click            click the Close button (BM_CLICK), as a person's click ends up
 //   probe syscommand       send WM_SYSCOMMAND SC_CLOSE, the system menu's Close
@@ -203,6 +204,26 @@ int metrics() {
     return 0;
 }
 
+BOOL CALLBACK describeMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
+    auto& out = *reinterpret_cast<std::string*>(context);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info))
+        return TRUE;
+    if (out.back() != '[')
+        out += ',';
+    out += "{\"rect\":" + rectText(info.rcMonitor) + ",\"workArea\":" + rectText(info.rcWork) +
+           ",\"primary\":" + ((info.dwFlags & MONITORINFOF_PRIMARY) ? "true" : "false") + "}";
+    return TRUE;
+}
+
+int monitors() {
+    std::string out = "[";
+    EnumDisplayMonitors(nullptr, nullptr, describeMonitor, reinterpret_cast<LPARAM>(&out));
+    std::printf("%s]\n", out.c_str());
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -213,6 +234,8 @@ int wmain(int argc, wchar_t** argv) {
         wantedTitle = argv[2];
     if (command == L"metrics")
         return metrics();
+    if (command == L"monitors")
+        return monitors();
 
     HWND window = findCheckout();
     if (command == L"wait") {

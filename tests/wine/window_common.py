@@ -5,6 +5,7 @@ import json
 import os
 import re
 import subprocess
+import sys
 import threading
 
 from checkout_rig import WineSession, run_checkout
@@ -27,10 +28,19 @@ class Rig:
     """One Wine prefix and one private X display of the suite's own: the tests click at screen coordinates and
     look at the whole screen, so no other suite's window, nor anything of the user's, may be there."""
 
-    def __init__(self, wine, app, probe, prefix):
+    def __init__(self, wine, app, probe, prefix, private=True):
         self.wine, self.app, self.probe_exe = wine, app, probe
-        self.session = WineSession(prefix, private=True)
+        self.prefix, self.private = prefix, private
+        self.session = WineSession(prefix, private=private)
         self.env = {"QUILLMOOR_WINEPREFIX": prefix, "DISPLAY": self.session.display}
+        os.environ["DISPLAY"] = self.session.display
+
+    def restart_session(self):
+        """A new server for the prefix, on the same display: Wine reads the monitors when its server starts and
+        keeps them, so a rearranged desktop is seen only after this."""
+        self.session.stop()
+        self.session = WineSession(self.prefix, private=self.private)
+        self.env["DISPLAY"] = self.session.display
         os.environ["DISPLAY"] = self.session.display
 
     def probe(self, *args):
@@ -46,6 +56,11 @@ class Rig:
 
     def metrics(self):
         return json.loads(self.probe("metrics").raw)
+
+    def monitors(self):
+        """Every monitor the system reports, as rectangles and work areas, or None when the probe failed."""
+        run = self.probe("monitors")
+        return json.loads(run.raw) if run.exit_code == 0 else None
 
     def wine_command(self, *args):
         return run_checkout(self.wine, args[0], list(args[1:]), b"", env=self.env, timeout=120)
@@ -102,6 +117,40 @@ class WindowManager:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait()
+
+
+class TwoMonitors:
+    """scripts/two-monitors: a private Xorg whose two monitors the suite arranges. It ends when its standard
+    input closes, which also happens when the suite dies."""
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "two-monitors")
+
+    def __init__(self, folder):
+        self.process = subprocess.Popen([self.SCRIPT, "serve", folder], stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, start_new_session=True)
+        started = re.fullmatch(r"(:[0-9]+) ([0-9]+)", self.process.stdout.readline().decode().strip())
+        if not started:
+            self.stop()
+            raise RuntimeError("the two-monitor display did not start")
+        self.display, self.server = started[1], int(started[2])
+
+    def arrange(self, side, primary, second):
+        """DUMMY1 on that side of the primary DUMMY0, at the given sizes ("WxH"); what X then shows."""
+        return subprocess.run([self.SCRIPT, "arrange", side, primary, second], capture_output=True, timeout=60,
+                              env=dict(os.environ, DISPLAY=self.display))
+
+    def stop(self):
+        self.process.stdin.close()
+        try:
+            self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            # TERM, not KILL: the script stops its server on the way out.
+            self.process.terminate()
+            self.process.wait(timeout=30)
+        if getattr(self, "server", None) and os.path.exists(f"/proc/{self.server}"):
+            print(f"FAIL the two-monitor display's Xorg ({self.server}) is still running after it was stopped")
+            sys.stdout.flush()
+            os._exit(1)
 
 
 def xdotool(*args):
