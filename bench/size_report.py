@@ -18,7 +18,9 @@ def part_of(origin: str) -> str:
     name = origin.rsplit("/", 1)[-1]
     if "loading_page" in name:
         return "loading page"
-    if name.startswith("libquillmoor") or "quillmoor-checkout.dir" in origin or origin.endswith(".res"):
+    if origin.endswith(".res"):
+        return "resources"
+    if name.startswith("libquillmoor") or "quillmoor-checkout.dir" in origin:
         return "our code"
     if re.match(r"lib(stdc\+\+|supc\+\+|gcc|gcc_eh)\.a", name):
         return "C++ runtime"

@@ -5,6 +5,7 @@
 #include "report/status.h"
 #include "state/checkout_state.h"
 #include "window/host_window_win.h"
+#include "window/resources.h"
 
 HostWindow host;
 
@@ -131,13 +132,23 @@ HWND createControl(HWND parent, const wchar_t* windowClass, const wchar_t* text,
 
 void createHostWindow(const LaunchOptions& options) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW windowClass{};
+    // The program's own icon at the sizes the system draws it, which system DPI awareness has already scaled:
+    // the title bar and Alt+Tab get an image made for their size, not one shrunk from the big icon. Shared
+    // icons stay with the process and are never destroyed.
+    auto programIcon = [instance](int width, int height) {
+        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(QUILLMOOR_ICON), IMAGE_ICON,
+                                             GetSystemMetrics(width), GetSystemMetrics(height), LR_SHARED));
+    };
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = hostWindowProc;
     windowClass.hInstance = instance;
+    windowClass.hIcon = programIcon(SM_CXICON, SM_CYICON);
+    windowClass.hIconSm = programIcon(SM_CXSMICON, SM_CYSMICON);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     windowClass.lpszClassName = hostWindowClass;
-    RegisterClassW(&windowClass);
+    RegisterClassExW(&windowClass);
 
     // The size is fixed here for the life of the window, no taller than its monitor's work area.
     PixelRect place = placeHostWindow(options, checkoutState.scale);

@@ -1,7 +1,8 @@
 // What only the checkout's own process can see of its window and manifest: the systems the manifest declares,
-// the class as registered, which library draws the controls, the controls' font, the label's colours and
-// where the browser view is told to go. Calls the real window code in this process, under the checkout's
-// manifest, with a browser view of the test's own that records the rectangles it is given.
+// the class as registered with its icons, which library draws the controls, the controls' font, the label's
+// colours and where the browser view is told to go. Calls the real window code in this process, under the
+// checkout's manifest and with its icon, with a browser view of the test's own that records the rectangles it
+// is given. Then reads the icon the checkout program itself carries (its path is the argument).
 //
 // Built a second time with QUILLMOOR_EXPECT_USER32_CONTROLS, under the manifest without its common controls
 // dependency, where the footer's button must be user32's own.
@@ -9,14 +10,19 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "state/checkout_state.h"
 #include "window/host_window.h"
 #include "window/host_window_win.h"
+#include "window/resources.h"
 
 namespace {
 
@@ -120,9 +126,91 @@ std::vector<unsigned> declaredSystems() {
     return systems;
 }
 
+// An icon's size and colour pixels (BGRA, top row first), as the system holds them.
+struct IconImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+IconImage readIcon(HICON icon) {
+    IconImage image;
+    ICONINFO info{};
+    if (icon == nullptr || !GetIconInfo(icon, &info))
+        return image;
+    BITMAP bitmap{};
+    if (info.hbmColor != nullptr && GetObjectW(info.hbmColor, sizeof bitmap, &bitmap) != 0) {
+        image.width = bitmap.bmWidth;
+        image.height = bitmap.bmHeight;
+        BITMAPINFO format{};
+        format.bmiHeader.biSize = sizeof format.bmiHeader;
+        format.bmiHeader.biWidth = bitmap.bmWidth;
+        format.bmiHeader.biHeight = -bitmap.bmHeight;
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+        image.pixels.resize(static_cast<size_t>(bitmap.bmWidth) * bitmap.bmHeight);
+        HDC screen = GetDC(nullptr);
+        GetDIBits(screen, info.hbmColor, 0, bitmap.bmHeight, image.pixels.data(), &format, DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+    }
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    return image;
+}
+
+// The program's icon as this module's resource, shared: the same handle the window code got at that size.
+HICON moduleIcon(int width, int height) {
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUILLMOOR_ICON),
+                                         IMAGE_ICON, width, height, LR_SHARED));
+}
+
+// The mean of each channel (blue, green, red, alpha), which any size of the same picture shares.
+std::vector<double> meanColour(const IconImage& image) {
+    std::vector<double> mean(4, 0.0);
+    for (std::uint32_t pixel : image.pixels) {
+        for (int channel = 0; channel < 4; ++channel)
+            mean[channel] += (pixel >> (8 * channel)) & 0xFF;
+    }
+    for (double& value : mean)
+        value /= image.pixels.empty() ? 1 : image.pixels.size();
+    return mean;
+}
+
+// The sizes in the program's icon group, as the resource compiler wrote its directory (0 stands for 256).
+std::vector<int> iconGroupSizes() {
+#pragma pack(push, 2)
+    struct GroupEntry {
+        BYTE width, height, colours, reserved;
+        WORD planes, bitCount;
+        DWORD bytes;
+        WORD id;
+    };
+#pragma pack(pop)
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(QUILLMOOR_ICON), RT_GROUP_ICON);
+    auto* group = found ? static_cast<const BYTE*>(LockResource(LoadResource(module, found))) : nullptr;
+    std::vector<int> sizes;
+    WORD count = group ? reinterpret_cast<const WORD*>(group)[2] : 0;
+    for (WORD i = 0; i < count; ++i) {
+        GroupEntry entry;
+        std::memcpy(&entry, group + 6 + i * sizeof entry, sizeof entry);
+        sizes.push_back(entry.width == 0 ? 256 : entry.width);
+    }
+    return sizes;
+}
+
+std::wstring windowsPath(std::wstring path) {
+    if (path.starts_with(L"/")) {
+        std::replace(path.begin(), path.end(), L'/', L'\\');
+        path.insert(0, L"Z:");
+    }
+    return path;
+}
+
 } // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
     std::vector<unsigned> systems = declaredSystems();
     check(systems == std::vector<unsigned>{0x0A00},
           "the manifest declares Windows 10 and later, nothing older");
@@ -145,10 +233,64 @@ int wmain() {
     check(registered, "the class is registered in this module");
     check(windowClass.style == 0 && windowClass.cbClsExtra == 0 && windowClass.cbWndExtra == 0,
           "no class styles and no extra bytes");
-    check(windowClass.hIcon == nullptr && windowClass.lpszMenuName == nullptr, "no icon and no menu");
+    check(windowClass.lpszMenuName == nullptr, "no menu");
     check(windowClass.hCursor == LoadCursorW(nullptr, IDC_ARROW), "the arrow cursor");
     check(windowClass.hbrBackground == reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)),
           "the window colour as background");
+
+    // The program's own icons, each loaded at the size the system draws it: a small icon the system shrank
+    // from the big one, or the wrong entry, would be another handle or another size.
+    int bigWidth = GetSystemMetrics(SM_CXICON), bigHeight = GetSystemMetrics(SM_CYICON);
+    int smallWidth = GetSystemMetrics(SM_CXSMICON), smallHeight = GetSystemMetrics(SM_CYSMICON);
+    auto bigIcon = reinterpret_cast<HICON>(GetClassLongPtrW(host, GCLP_HICON));
+    auto smallIcon = reinterpret_cast<HICON>(GetClassLongPtrW(host, GCLP_HICONSM));
+    IconImage bigImage = readIcon(bigIcon);
+    IconImage smallImage = readIcon(smallIcon);
+    check(bigIcon != nullptr && bigIcon == moduleIcon(bigWidth, bigHeight),
+          "the class's icon is the program's");
+    check(bigImage.width == bigWidth && bigImage.height == bigHeight, "the icon at the system's icon size");
+    check(smallIcon != nullptr && smallIcon == moduleIcon(smallWidth, smallHeight),
+          "the class's small icon is the program's, loaded at its own size");
+    check(smallImage.width == smallWidth && smallImage.height == smallHeight,
+          "the small icon at the system's small icon size");
+    check(windowClass.hIcon == bigIcon && windowClass.hIconSm == smallIcon, "the class info agrees");
+
+    // The checkout program carries the same icon, as its first and only one: what Explorer and the taskbar
+    // show for the file.
+    std::wstring checkout = windowsPath(argc > 1 ? argv[1] : L"");
+    check(ExtractIconExW(checkout.c_str(), -1, nullptr, nullptr, 0) == 1, "the checkout carries one icon");
+    // One size a call: asked for both at once, Wine makes the small icon from the big entry.
+    HICON fileIcon = nullptr;
+    HICON fileSmallIcon = nullptr;
+    ExtractIconExW(checkout.c_str(), 0, &fileIcon, nullptr, 1);
+    ExtractIconExW(checkout.c_str(), 0, nullptr, &fileSmallIcon, 1);
+    check(!bigImage.pixels.empty() && readIcon(fileIcon).pixels == bigImage.pixels,
+          "the checkout's icon has the window's big icon's pixels");
+    check(!smallImage.pixels.empty() && readIcon(fileSmallIcon).pixels == smallImage.pixels,
+          "the checkout's small icon has the window's small icon's pixels");
+    DestroyIcon(fileIcon);
+    DestroyIcon(fileSmallIcon);
+
+    // Every size loads as itself and shows the same picture: those this test's DPI never draws (the PNG ones
+    // among them) must decode as well as the two above.
+    std::vector<double> expected = meanColour(readIcon(moduleIcon(bigWidth, bigHeight)));
+    std::vector<int> sizes = iconGroupSizes();
+    check(sizes.size() >= 2, "the icon group holds its sizes");
+    for (int size : sizes) {
+        HICON icon = static_cast<HICON>(LoadImageW(
+            GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUILLMOOR_ICON), IMAGE_ICON, size, size, 0));
+        IconImage image = readIcon(icon);
+        std::vector<double> mean = meanColour(image);
+        bool same = image.width == size && image.height == size;
+        for (int channel = 0; channel < 4; ++channel)
+            same = same && mean[channel] > expected[channel] - 2 && mean[channel] < expected[channel] + 2;
+        char what[96];
+        std::snprintf(what, sizeof what,
+                      "the %d x %d icon decodes to the same picture (mean BGRA %.0f %.0f %.0f %.0f)", size,
+                      size, mean[0], mean[1], mean[2], mean[3]);
+        check(same, what);
+        DestroyIcon(icon);
+    }
 
     // Only the common controls' version 6 button knows BCM_GETIDEALSIZE; user32's own leaves it to
     // DefWindowProc, which answers 0.
