@@ -11,11 +11,13 @@
 //   probe syscommand       send WM_SYSCOMMAND SC_CLOSE, the system menu's Close
 //   probe quit             post WM_QUIT to the window's thread
 //   probe accessible       the window and its controls as a screen reader reads them (name, role), as JSON
+//   probe handles          the handles its process holds that it could hand on to a child, as JSON
 
 #include <psapi.h>
 #include <windows.h>
 
 #include <oleacc.h>
+#include <winternl.h>
 
 #include <cstdio>
 #include <string>
@@ -188,6 +190,55 @@ int describeAccessible(HWND window) {
     return 0;
 }
 
+// The system's handle table, as SystemExtendedHandleInformation lays it out (winternl.h leaves it out).
+struct HandleEntry {
+    void* object;
+    ULONG_PTR processId;
+    ULONG_PTR handle;
+    ULONG access;
+    USHORT creatorBackTrace;
+    USHORT type;
+    ULONG attributes;
+    ULONG reserved;
+};
+struct HandleTable {
+    ULONG_PTR count;
+    ULONG_PTR reserved;
+    HandleEntry entries[1];
+};
+
+// What a process could pass on: its handles marked inheritable (a child started with bInheritHandles and no
+// handle list gets every one of them). The window's process, with how many handles it holds in all.
+int describeHandles(HWND window) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    std::string buffer(1 << 16, '\0');
+    ULONG needed = 0;
+    NTSTATUS status;
+    const auto extendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(64);
+    while ((status = NtQuerySystemInformation(extendedHandleInformation, buffer.data(),
+                                              static_cast<ULONG>(buffer.size()), &needed)) ==
+           static_cast<NTSTATUS>(0xC0000004L)) // STATUS_INFO_LENGTH_MISMATCH
+        buffer.resize(buffer.size() * 2);
+    if (status < 0) {
+        std::fprintf(stderr, "NtQuerySystemInformation: 0x%08lx\n", static_cast<unsigned long>(status));
+        return 3;
+    }
+    const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
+    std::string inheritable;
+    unsigned long long total = 0;
+    for (ULONG_PTR i = 0; i < table->count; ++i) {
+        const HandleEntry& entry = table->entries[i];
+        if (entry.processId != process)
+            continue;
+        ++total;
+        if (entry.attributes & OBJ_INHERIT)
+            inheritable += (inheritable.empty() ? "" : ",") + number(entry.handle);
+    }
+    std::printf("{\"pid\":%lu,\"handles\":%llu,\"inheritable\":[%s]}\n", process, total, inheritable.c_str());
+    return 0;
+}
+
 int metrics() {
     RECT frame{0, 0, 0, 0};
     AdjustWindowRectEx(&frame, WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_TOPMOST);
@@ -255,6 +306,8 @@ int wmain(int argc, wchar_t** argv) {
         return describe(window);
     if (command == L"accessible")
         return describeAccessible(window);
+    if (command == L"handles")
+        return describeHandles(window);
     if (command == L"close") {
         SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL, 5000, &ignored);
         return 0;

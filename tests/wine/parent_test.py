@@ -1,0 +1,188 @@
+"""The example parent as a parent application relies on it: cancelling, its time limit on READY, the checkout
+ending with it when it is killed, a title that reaches the window whole, and no handle of the parent's own
+reaching the checkout. Each row runs the parent under Wine on the stand-in runtime and looks at the checkout
+from outside with the probe.
+
+Arguments: wine-run, the checkout program, the stand-in WebView2Loader.dll, the parent, the probe, a work
+folder."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+from checkout_rig import check_rows, compare, run_checkout
+
+wine, exe, standin, parent, probe, work = (os.path.abspath(a) for a in sys.argv[1:7])
+START = "https://checkout.stripe.com/c/pay/cs_test_1"
+
+# A folder of the suite's own, so its checkouts are told from other suites' by their path.
+shutil.rmtree(work, ignore_errors=True)
+PROGRAM_FOLDER = os.path.join(work, "program")
+os.makedirs(PROGRAM_FOLDER)
+PROGRAM = os.path.join(PROGRAM_FOLDER, "quillmoor-checkout.exe")
+shutil.copy(exe, PROGRAM)
+shutil.copy(standin, os.path.join(PROGRAM_FOLDER, "WebView2Loader.dll"))
+shutil.copy(parent, os.path.join(PROGRAM_FOLDER, "parent.exe"))
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def scenario(name, text):
+    path = os.path.join(work, name + ".scn")
+    with open(path, "w", encoding="utf-8") as out:
+        out.write(text)
+    return path
+
+
+# The provider's page never answers: READY, and nothing after it until the checkout is closed.
+NEVER_LOADS = scenario("never-loads", f"web {START} pending\n")
+# The runtime never makes the browser view: no READY at all.
+NO_READY = scenario("no-ready", "environment pending\n")
+
+# Spaces, quotes, backslashes before a quote and at the end: what a naive quoting breaks.
+AWKWARD_TITLE = 'Parent rows: Pay "Quillmoor" \\"now\\" C:\\dir with space\\'
+
+EXIT_0 = b"exit code 0: closed: the customer closed the window, or the auto-close time ran out"
+
+
+def running(marker):
+    """Linux processes of this suite whose command line holds `marker` (Wine shows a Windows program's own
+    command line there), as pid -> command line."""
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                command = f.read().replace(b"\0", b" ").decode("utf-8", "replace")
+            with open(f"/proc/{entry}/stat", "rb") as f:
+                state = f.read().rsplit(b")", 1)[1].split()[0]
+        except OSError:
+            continue
+        if marker in command and state != b"Z":
+            found[int(entry)] = command.strip()
+    return found
+
+
+def gone_within(marker, seconds):
+    """Empty when no such process is left, waiting for Wine to take killed ones down; else what remains, which
+    is then ended so that no row leaves anything behind."""
+    deadline = time.monotonic() + seconds
+    while (left := running(marker)) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    for pid in left:
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+    return left
+
+
+def probe_says(command, title):
+    result = subprocess.run([wine, probe, command, title], stdin=subprocess.DEVNULL, capture_output=True,
+                            timeout=60)
+    text = result.stdout.decode("utf-8", "replace").strip()
+    try:
+        return json.loads(text)
+    except ValueError:
+        return None
+
+
+def cancel(proc, complaints):
+    """Ctrl+C as a console parent gets it (Wine turns SIGINT into CTRL_C_EVENT), for the parent only."""
+    os.kill(proc.pid, signal.SIGINT)
+
+
+def kill_parent(proc, complaints):
+    os.kill(proc.pid, signal.SIGKILL)
+
+
+def title_reads(title):
+    def check(proc, complaints):
+        window = probe_says("describe", title)
+        if window is None:
+            complaints.append(f"no checkout window titled {title!r}")
+        elif window["title"] != title:
+            complaints.append(f"window title {window['title']!r}, expected {title!r}")
+    return check
+
+
+def only_standard_handles_inheritable(title):
+    """A child started with handles to inherit and no handle list gets every inheritable handle of its parent
+    (the parent's own standard handles among them); with the list, the checkout holds exactly its three."""
+    def check(proc, complaints):
+        handles = probe_says("handles", title)
+        if handles is None:
+            complaints.append(f"the probe could not list the handles of the window titled {title!r}")
+        elif len(handles["inheritable"]) != 3:
+            complaints.append(f"the checkout holds {len(handles['inheritable'])} inheritable handles "
+                              f"(expected its three standard ones): {handles}")
+    return check
+
+
+def wait_past_limit(limit_ms):
+    """Lets the time limit on READY pass: once READY has come it must not fire any more."""
+    def wait(proc, complaints):
+        time.sleep(limit_ms / 1000 + 1)
+    return wait
+
+
+ROWS = [
+    dict(name="Ctrl+C after READY: the close message ends it with CLOSED and 0",
+         scenario=NEVER_LOADS, title="Parent rows: cancel", on_ready=[cancel],
+         lines=[b"status: READY", b"cancelled: closing the checkout", b"status: CLOSED", EXIT_0], code=0),
+    dict(name="no READY within the time limit: the close message ends it with CLOSED and 0",
+         scenario=NO_READY, title="Parent rows: no READY", parent_args=["--ready-timeout-ms", "1000"],
+         lines=[b"no READY within 1000 ms: closing the checkout", b"status: CLOSED", EXIT_0], code=0),
+    dict(name="READY in time: the time limit no longer applies, and a cancel still closes it",
+         scenario=NEVER_LOADS, title="Parent rows: limit passed", parent_args=["--ready-timeout-ms", "10000"],
+         on_ready=[wait_past_limit(10000), cancel],
+         lines=[b"status: READY", b"cancelled: closing the checkout", b"status: CLOSED", EXIT_0], code=0),
+    dict(name="the parent killed: the checkout ends with it",
+         scenario=NEVER_LOADS, title="Parent rows: parent killed", on_ready=[kill_parent],
+         lines=[b"status: READY"], code=-signal.SIGKILL),
+    dict(name="a title with spaces, quotes and backslashes reaches the window whole",
+         scenario=NEVER_LOADS, title=AWKWARD_TITLE, on_ready=[title_reads(AWKWARD_TITLE), cancel],
+         lines=[b"status: READY", b"cancelled: closing the checkout", b"status: CLOSED", EXIT_0], code=0),
+    dict(name="no handle of the parent's reaches the checkout",
+         scenario=NEVER_LOADS, title="Parent rows: handles",
+         on_ready=[only_standard_handles_inheritable("Parent rows: handles"), cancel],
+         lines=[b"status: READY", b"cancelled: closing the checkout", b"status: CLOSED", EXIT_0], code=0),
+    # A program that makes no window and never answers, in the checkout's place: only the job can end it.
+    dict(name="a checkout that does not close when asked is ended through the job",
+         program=probe, program_args=["wait", "Parent rows: never shown"], marker="Parent rows: never shown",
+         parent_args=["--ready-timeout-ms", "500"],
+         lines=[b"no READY within 500 ms: closing the checkout",
+                b"the checkout did not close within 5000 ms: ending it",
+                b"exit code 3: ended by force: the checkout did not close when asked"], code=3),
+]
+
+
+def run_row(row):
+    complaints = []
+    program = row.get("program", PROGRAM)
+    args = [*row.get("parent_args", []), windows_path(program), START,
+            *(row.get("program_args") or ["--title", row["title"]])]
+
+    def on_line(line, proc):
+        if line == b"status: READY":
+            for action in row.get("on_ready", []):
+                action(proc, complaints)
+
+    env = {"QUILLMOOR_STANDIN_SCENARIO": row["scenario"]} if "scenario" in row else None
+    run = run_checkout(wine, os.path.join(PROGRAM_FOLDER, "parent.exe"), args=args, env=env, timeout=60,
+                       on_line=on_line)
+    # Whatever the row did to the parent, the checkout must be gone once the parent is.
+    left = gone_within(row.get("marker", windows_path(PROGRAM)), 10)
+    if left:
+        complaints.append(f"still running after the parent ended: {sorted(left.values())}")
+    return complaints + compare(run, row["lines"], row["code"])
+
+
+check_rows(ROWS, run_row)
