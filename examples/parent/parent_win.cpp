@@ -16,6 +16,8 @@
 //   names exactly those it inherits.
 // - It runs in a job that ends it when our last handle to the job goes, so it never outlives us, even when
 //   we are killed.
+// - Its environment is ours without the variables whose names begin with WEBVIEW2_, which would reach its
+//   WebView2 runtime and change it (the profile folder, browser arguments, the release channel).
 // - Status lines are read on a thread of their own, and the close message is posted, never sent: the thread
 //   that waits (a window's message loop, in a parent with a window) is never held up by the checkout.
 //
@@ -23,6 +25,8 @@
 
 #include <windows.h>
 
+#include <cwchar>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -122,6 +126,30 @@ HANDLE createJob() {
     return job;
 }
 
+// Our environment block less every WEBVIEW2_ variable (names are case-insensitive), for CreateProcessW with
+// CREATE_UNICODE_ENVIRONMENT.
+std::wstring checkoutEnvironment() {
+    constexpr wchar_t runtimePrefix[] = L"WEBVIEW2_";
+    constexpr int prefixLength = static_cast<int>(std::size(runtimePrefix) - 1);
+    std::wstring block;
+    wchar_t* strings = GetEnvironmentStringsW();
+    if (strings != nullptr) {
+        for (const wchar_t* entry = strings; *entry != L'\0'; entry += wcslen(entry) + 1) {
+            bool forRuntime =
+                wcslen(entry) >= prefixLength &&
+                CompareStringOrdinal(entry, prefixLength, runtimePrefix, prefixLength, TRUE) == CSTR_EQUAL;
+            if (!forRuntime)
+                block.append(entry).push_back(L'\0');
+        }
+        FreeEnvironmentStringsW(strings);
+    }
+    // Ends with an empty entry; an empty block still needs two.
+    if (block.empty())
+        block.push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
+}
+
 // The pipes are created not inheritable; only the child's ends are then made inheritable, and the handle list
 // lets exactly those reach it. Without the list, CreateProcess would hand it every inheritable handle this
 // process holds, another thread's included. Answers 0, or the error that stopped it.
@@ -173,10 +201,11 @@ DWORD startChild(const std::wstring& commandLine, Child& child) {
         startup.StartupInfo.hStdError = childError;
         startup.lpAttributeList = attributes;
         std::wstring mutableLine = commandLine;
+        std::wstring environment = checkoutEnvironment();
         // Suspended until it is in the job, so nothing it starts can escape it.
         if (!CreateProcessW(nullptr, mutableLine.data(), nullptr, nullptr, TRUE,
-                            CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
-                            &startup.StartupInfo, &info))
+                            CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT,
+                            environment.data(), nullptr, &startup.StartupInfo, &info))
             return fail();
         if (!AssignProcessToJobObject(child.job, info.hProcess)) {
             fail();

@@ -12,6 +12,8 @@
 //   probe quit             post WM_QUIT to the window's thread
 //   probe accessible       the window and its controls as a screen reader reads them (name, role), as JSON
 //   probe handles          the handles its process holds that it could hand on to a child, as JSON
+//   probe environment      the probe's own environment, a variable a line (in a checkout's place, what a
+//                          parent gives it)
 
 #include <psapi.h>
 #include <windows.h>
@@ -287,6 +289,14 @@ int wmain(int argc, wchar_t** argv) {
         return metrics();
     if (command == L"monitors")
         return monitors();
+
+    if (command == L"environment") {
+        wchar_t* strings = GetEnvironmentStringsW();
+        for (const wchar_t* entry = strings; entry != nullptr && *entry != L'\0'; entry += wcslen(entry) + 1)
+            std::printf("%ls\n", entry);
+        FreeEnvironmentStringsW(strings);
+        return 0;
+    }
 
     HWND window = findCheckout();
     if (command == L"wait") {

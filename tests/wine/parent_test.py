@@ -126,6 +126,21 @@ def only_standard_handles_inheritable(title):
     return check
 
 
+# What the checkout's environment must keep and lose: every variable that begins with WEBVIEW2_, in any case,
+# reaches the runtime; a name that only looks like one, and everything else, is the parent's to pass on.
+ENVIRONMENT = {"WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS": "--remote-debugging-port=9222",
+               "webview2_user_data_folder": "C:\\elsewhere", "WEBVIEW2X": "kept", "QUILLMOOR_ROW": "kept"}
+
+
+def environment_lines(lines):
+    """The checkout's environment as the probe printed it through the parent, for the rows' names only."""
+    names = {name.upper() for name in ENVIRONMENT}
+    # The probe's C runtime ends its lines with CR LF.
+    lines = [line.rstrip(b"\r") for line in lines]
+    return sorted(line for line in lines
+                  if line.startswith(b"status: ") and line[8:].split(b"=")[0].upper().decode() in names)
+
+
 def wait_past_limit(limit_ms):
     """Lets the time limit on READY pass: once READY has come it must not fire any more."""
     def wait(proc, complaints):
@@ -154,6 +169,11 @@ ROWS = [
          scenario=NEVER_LOADS, title="Parent rows: handles",
          on_ready=[only_standard_handles_inheritable("Parent rows: handles"), cancel],
          lines=[b"status: READY", b"cancelled: closing the checkout", b"status: CLOSED", EXIT_0], code=0),
+    # The probe in the checkout's place prints the environment it was given, one status line a variable.
+    dict(name="no WEBVIEW2_ variable of the parent's reaches the checkout",
+         program=probe, program_args=["environment", "Parent rows: environment"], marker="Parent rows: environment", env=ENVIRONMENT,
+         filter=environment_lines,
+         lines=[b"status: QUILLMOOR_ROW=kept", b"status: WEBVIEW2X=kept"], code=0),
     # A program that makes no window and never answers, in the checkout's place: only the job can end it.
     dict(name="a checkout that does not close when asked is ended through the job",
          program=probe, program_args=["wait", "Parent rows: never shown"], marker="Parent rows: never shown",
@@ -175,9 +195,11 @@ def run_row(row):
             for action in row.get("on_ready", []):
                 action(proc, complaints)
 
-    env = {"QUILLMOOR_STANDIN_SCENARIO": row["scenario"]} if "scenario" in row else None
+    env = {"QUILLMOOR_STANDIN_SCENARIO": row["scenario"]} if "scenario" in row else row.get("env")
     run = run_checkout(wine, os.path.join(PROGRAM_FOLDER, "parent.exe"), args=args, env=env, timeout=60,
                        on_line=on_line)
+    if "filter" in row:
+        run.lines = row["filter"](run.lines)
     # Whatever the row did to the parent, the checkout must be gone once the parent is.
     left = gone_within(row.get("marker", windows_path(PROGRAM)), 10)
     if left:
