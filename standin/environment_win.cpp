@@ -27,6 +27,23 @@ struct HopNames {
 constexpr HopNames environmentNames{"EnvironmentCompleted", "EnvironmentCompletedHandler", "environment"};
 constexpr HopNames controllerNames{"ControllerCompleted", "ControllerCompletedHandler", "controller"};
 
+// The hop's answer to this attempt, traced, so a test can count the attempts and see each one's answer.
+// Attempts are counted per process: a program that asks again gets the next answer.
+Hop answerAttempt(const char* object, const Hop& scripted, int& attempts) {
+    Hop hop = scripted;
+    hop.outcome = scripted.outcomeOf(++attempts);
+    static constexpr const char* names[] = {"ok", "refuse", "fail", "null", "pending"}; // Outcome's order
+    std::string line = std::string("attempt ") + object + " number=" + std::to_string(attempts) +
+                       " outcome=" + names[static_cast<int>(hop.outcome)];
+    if (hop.outcome == Hop::Outcome::refuse || hop.outcome == Hop::Outcome::fail)
+        line += " result=" + traceHex(static_cast<unsigned long>(hop.result));
+    traceLine(line);
+    return hop;
+}
+
+int environmentAttempts = 0;
+int controllerAttempts = 0;
+
 // Completes a start-up hop later, from the message loop, as the scenario says; `make` builds the object when
 // the hop succeeds and returns the result the program is given.
 template <class Made, class Handler, class Make>
@@ -61,7 +78,7 @@ class Environment final : public Object<Environment, ICoreWebView2Environment> {
                   "hwnd=" + traceHex(static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent))));
         if (!handler)
             return E_INVALIDARG;
-        const Hop hop = scenario().controller;
+        const Hop hop = answerAttempt("Controller", scenario().controller, controllerAttempts);
         if (hop.outcome == Hop::Outcome::refuse)
             return hop.result;
         completeLater<Controller>(controllerNames, handler, hop, [parent](ComPtr<Controller>& controller) {
@@ -96,7 +113,7 @@ HRESULT createEnvironment(const wchar_t* userDataFolder,
                           ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
     if (!handler)
         return E_POINTER;
-    const Hop hop = scenario().environment;
+    const Hop hop = answerAttempt("Environment", scenario().environment, environmentAttempts);
     if (hop.outcome == Hop::Outcome::refuse)
         return hop.result;
     if (!ensureQueue())

@@ -8,6 +8,11 @@ bool AddressPattern::matches(std::string_view address) const {
     return prefix ? address.starts_with(text) : address == text;
 }
 
+Hop::Outcome Hop::outcomeOf(int number) const {
+    bool limited = outcome == Outcome::refuse || outcome == Outcome::fail || outcome == Outcome::null;
+    return limited && times > 0 && number > times ? Outcome::succeed : outcome;
+}
+
 WebRule Scenario::ruleFor(std::string_view address) const {
     for (const WebRule& rule : web) {
         if (rule.pattern.matches(address))
@@ -20,6 +25,10 @@ WebRule Scenario::ruleFor(std::string_view address) const {
 }
 
 namespace {
+
+// COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED: what Windows reports for a navigation that became a
+// download.
+constexpr int32_t connectionAborted = 9;
 
 std::vector<std::string_view> splitWords(std::string_view line) {
     std::vector<std::string_view> words;
@@ -111,22 +120,38 @@ struct LineParser {
         return false;
     }
 
+    // The optional count after a hop's outcome, at words[at].
+    bool hopTimes(Hop& hop, size_t at) {
+        if (words.size() == at)
+            return true;
+        int64_t times = 0;
+        if (!parseNumber(words[at], times) || times < 1 || times > INT32_MAX)
+            return fail("not a count of attempts: " + std::string(words[at]));
+        hop.times = static_cast<int>(times);
+        return true;
+    }
+
     bool hop(Hop& hop, bool refusable) {
-        if (words.size() == 2 && words[1] == "ok") {
-            hop = {};
-        } else if (words.size() == 2 && words[1] == "null") {
-            hop = {Hop::Outcome::null, 0};
-        } else if (words.size() == 2 && words[1] == "pending") {
-            hop = {Hop::Outcome::pending, 0};
-        } else if (words.size() == 3 && (words[1] == "fail" || (refusable && words[1] == "refuse"))) {
+        hop = {};
+        if (words.size() == 2 && words[1] == "ok")
+            return true;
+        if (words.size() == 2 && words[1] == "pending") {
+            hop.outcome = Hop::Outcome::pending;
+            return true;
+        }
+        if ((words.size() == 2 || words.size() == 3) && words[1] == "null") {
+            hop.outcome = Hop::Outcome::null;
+            return hopTimes(hop, 2);
+        }
+        if ((words.size() == 3 || words.size() == 4) &&
+            (words[1] == "fail" || (refusable && words[1] == "refuse"))) {
             hop.outcome = words[1] == "fail" ? Hop::Outcome::fail : Hop::Outcome::refuse;
             if (!parseResult(words[2], hop.result))
                 return fail("not an HRESULT: " + std::string(words[2]));
-        } else {
-            return fail("expected: " + std::string(words[0]) +
-                        " ok | null | pending | fail <hresult> | refuse <hresult>");
+            return hopTimes(hop, 3);
         }
-        return true;
+        return fail("expected: " + std::string(words[0]) +
+                    " ok | pending | null [<times>] | fail <hresult> [<times>] | refuse <hresult> [<times>]");
     }
 
     bool webOutcome(WebRule& rule, size_t at) {
@@ -134,6 +159,9 @@ struct LineParser {
             rule.outcome = WebRule::Outcome::load;
         } else if (words.size() == at + 1 && words[at] == "pending") {
             rule.outcome = WebRule::Outcome::pending;
+        } else if (words.size() == at + 1 && words[at] == "download") {
+            rule.outcome = WebRule::Outcome::download;
+            rule.status = connectionAborted;
         } else if (words.size() == at + 2 && words[at] == "redirect") {
             rule.outcome = WebRule::Outcome::redirect;
             rule.target = words[at + 1];
@@ -147,7 +175,8 @@ struct LineParser {
             if (!parseResult(words[at + 1], rule.status))
                 return fail("not a status: " + std::string(words[at + 1]));
         } else {
-            return fail("expected: load | pending | http <code> | redirect <address> | fail <status>");
+            return fail(
+                "expected: load | pending | download | http <code> | redirect <address> | fail <status>");
         }
         return true;
     }
@@ -205,8 +234,8 @@ struct LineParser {
         }
         if (keyword == "web") {
             if (words.size() < 3)
-                return fail("expected: web <address> load | pending | http <code> | redirect <address> | "
-                            "fail <status>");
+                return fail("expected: web <address> load | pending | download | http <code> | "
+                            "redirect <address> | fail <status>");
             WebRule rule;
             rule.pattern = parsePattern(words[1]);
             if (!webOutcome(rule, 2))
@@ -219,7 +248,7 @@ struct LineParser {
             rule.pattern = {"", true};
             if (words.size() < 2 || !webOutcome(rule, 1))
                 return fail("expected: default load | fail <status>");
-            if (rule.outcome == WebRule::Outcome::redirect || rule.outcome == WebRule::Outcome::pending)
+            if (rule.outcome != WebRule::Outcome::load && rule.outcome != WebRule::Outcome::fail)
                 return fail("a default can only load or fail");
             scenario.fallback = rule;
             return true;

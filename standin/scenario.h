@@ -16,18 +16,25 @@ struct AddressPattern {
     bool matches(std::string_view address) const;
 };
 
-// How one start-up hop (the environment, the controller) answers.
+// How one start-up hop (the environment, the controller) answers. A runtime being updated or busy fails a few
+// times and then works, so a refusal or failure can be limited to the first `times` attempts of the process.
 struct Hop {
     enum class Outcome { succeed, refuse, fail, null, pending } outcome = Outcome::succeed;
     int32_t result = 0; // the HRESULT of refuse and fail
+    int times = 0;      // refuse, fail, null: how many attempts answer so before the hop succeeds; 0: all
+
+    // How attempt `number` (1 for the first of the process) is answered.
+    Outcome outcomeOf(int number) const;
 };
 
 // What the web does with a navigation to a matching address.
 struct WebRule {
     AddressPattern pattern;
-    enum class Outcome { load, redirect, fail, pending } outcome = Outcome::load;
+    // download: the answer is a file, not a page; the page shown stays and the navigation completes
+    // unsuccessfully with status 9 (CONNECTION_ABORTED), as Windows reports it.
+    enum class Outcome { load, redirect, fail, pending, download } outcome = Outcome::load;
     std::string target;       // redirect
-    int32_t status = 0;       // fail: a COREWEBVIEW2_WEB_ERROR_STATUS
+    int32_t status = 0;       // fail, download: a COREWEBVIEW2_WEB_ERROR_STATUS
     int32_t httpStatus = 200; // load: the server's answer; a 4xx page loads but counts as a failure
 };
 

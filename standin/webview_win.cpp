@@ -106,6 +106,7 @@ void WebView::beginStep(std::shared_ptr<Navigation> navigation) {
         }
         break;
     case WebRule::Outcome::fail:
+    case WebRule::Outcome::download:
         later(&WebView::failStep, navigation);
         break;
     case WebRule::Outcome::pending:
@@ -131,7 +132,11 @@ void WebView::failStep(std::shared_ptr<Navigation> navigation) {
         complete(navigation, false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
         return;
     }
-    complete(navigation, false, scenario().ruleFor(navigation->uri).status);
+    WebRule rule = scenario().ruleFor(navigation->uri);
+    // The file goes to the downloads; the page, its Source and its pending actions stay as they were.
+    if (rule.outcome == WebRule::Outcome::download)
+        traceLine("event Download uri=" + traceText(navigation->uri));
+    complete(navigation, false, rule.status);
 }
 
 void WebView::commitStep(std::shared_ptr<Navigation> navigation) {

@@ -10,6 +10,7 @@
 //   probe click            click the Close button (BM_CLICK), as a person's click ends up
 //   probe syscommand       send WM_SYSCOMMAND SC_CLOSE, the system menu's Close
 //   probe quit             post WM_QUIT to the window's thread
+//   probe move             move the window 40 pixels right and 30 down (SetWindowPos), keeping its size
 //   probe accessible       the window and its controls as a screen reader reads them (name, role), as JSON
 //   probe handles          the handles its process holds that it could hand on to a child, as JSON
 //   probe environment      the probe's own environment, a variable a line (in a checkout's place, what a
@@ -332,6 +333,14 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"syscommand") {
         SendMessageTimeoutW(window, WM_SYSCOMMAND, SC_CLOSE, 0, SMTO_NORMAL, 5000, &ignored);
         return 0;
+    }
+    if (command == L"move") {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        return SetWindowPos(window, nullptr, rect.left + 40, rect.top + 30, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? 0
+                   : 3;
     }
     if (command == L"quit") {
         DWORD thread = GetWindowThreadProcessId(window, nullptr);

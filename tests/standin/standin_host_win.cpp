@@ -5,7 +5,7 @@
 //   standin_host <dll> [--internal] [--cancel <prefix>]... [--handle-popups] [--keep]
 //                [--step navigate:<address> | string:<document>]... [--press-button] [--post-keys]
 //                [--interrupt <prefix> <address>] [--profile <user data folder>]
-//                [--tab-out handled | unhandled] [--host-button]
+//                [--tab-out handled | unhandled] [--host-button] [--retry <n>]
 //                --until <line prefix> [--count <n>]
 //
 // The first step runs once the controller is set up, each further one when a navigation completes.
@@ -13,7 +13,8 @@
 // --tab-out, once a page has loaded, puts the focus on the page's last element and presses Tab there: the
 // page lets the focus go, and the host handles MoveFocusRequested (giving the focus to its own button) or
 // leaves it to the stand-in's default; then it asks for the focus back (PROGRAMMATIC). --host-button gives
-// the host window a tab-stop button of its own.
+// the host window a tab-stop button of its own. --retry asks again from a new environment, up to <n> times,
+// when the environment or the controller fails, as the checkout does (without its pauses).
 
 #include <windows.h>
 
@@ -44,6 +45,7 @@ struct Options {
     std::vector<std::wstring> steps;
     std::string until;
     int count = 1;
+    int retries = 0;
 };
 
 Options options;
@@ -53,6 +55,8 @@ HWND hostWindow = nullptr;
 HWND hostButton = nullptr;
 bool tabbedOut = false;
 constexpr UINT focusSettled = WM_APP + 1;
+constexpr UINT startAgain = WM_APP + 2;
+HMODULE standinDll = nullptr;
 // Held on the heap and dropped only when asked, so --keep leaves them for the end-of-process report.
 auto* controller = new ComPtr<ICoreWebView2Controller>;
 auto* webView = new ComPtr<ICoreWebView2>;
@@ -295,10 +299,20 @@ HRESULT onProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventAr
     return S_OK;
 }
 
+// A hop failed: ask again from a new environment, from the message loop, or stop.
+void startAgainOrStop() {
+    if (options.retries-- > 0) {
+        say("asking again");
+        PostMessageW(hostWindow, startAgain, 0, 0);
+    } else {
+        PostQuitMessage(0);
+    }
+}
+
 HRESULT onControllerCreated(HRESULT result, ICoreWebView2Controller* created) {
     say("controller hr=" + hex(result) + " controller=" + (created ? "set" : "null"));
     if (FAILED(result) || !created) {
-        PostQuitMessage(0);
+        startAgainOrStop();
         return S_OK;
     }
     *controller = created;
@@ -337,7 +351,7 @@ HRESULT onControllerCreated(HRESULT result, ICoreWebView2Controller* created) {
 HRESULT onEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environment) {
     say("environment hr=" + hex(result) + " environment=" + (environment ? "set" : "null"));
     if (FAILED(result) || !environment) {
-        PostQuitMessage(0);
+        startAgainOrStop();
         return S_OK;
     }
     auto* handler = new ICoreWebView2CreateCoreWebView2ControllerCompletedHandlerImpl("ControllerCompleted",
@@ -346,8 +360,26 @@ HRESULT onEnvironmentCreated(HRESULT result, ICoreWebView2Environment* environme
     handler->Release();
     say("create controller returned hr=" + hex(created));
     if (FAILED(created))
-        PostQuitMessage(0);
+        startAgainOrStop();
     return S_OK;
+}
+
+HRESULT requestEnvironment() {
+    auto* handler = new ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerImpl("EnvironmentCompleted",
+                                                                                       onEnvironmentCreated);
+    HRESULT result;
+    if (options.internal) {
+        auto create = reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternalFn>(reinterpret_cast<void*>(
+            GetProcAddress(standinDll, "CreateWebViewEnvironmentWithOptionsInternal")));
+        result = create(false, 0, options.profile.c_str(), nullptr, handler);
+    } else {
+        auto create = reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFn>(
+            reinterpret_cast<void*>(GetProcAddress(standinDll, "CreateCoreWebView2EnvironmentWithOptions")));
+        result = create(nullptr, options.profile.c_str(), nullptr, handler);
+    }
+    handler->Release();
+    say("export returned hr=" + hex(result));
+    return result;
 }
 
 bool parseArguments(int argc, wchar_t** argv) {
@@ -384,6 +416,8 @@ bool parseArguments(int argc, wchar_t** argv) {
             options.until = narrow(argv[++i]);
         else if (name == L"--count" && hasValue)
             options.count = _wtoi(argv[++i]);
+        else if (name == L"--retry" && hasValue)
+            options.retries = _wtoi(argv[++i]);
         else
             return false;
     }
@@ -397,6 +431,11 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
     if (message == focusSettled) {
         onFocusSettled();
+        return 0;
+    }
+    if (message == startAgain) {
+        if (FAILED(requestEnvironment()))
+            startAgainOrStop();
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -424,26 +463,17 @@ int wmain(int argc, wchar_t** argv) {
     // A broken stand-in must not hang the suite: the host ends itself if the awaited line never comes.
     SetTimer(hostWindow, 1, 20000, nullptr);
 
-    HMODULE dll = LoadLibraryW(options.dll.c_str());
-    if (!dll) {
+    standinDll = LoadLibraryW(options.dll.c_str());
+    if (!standinDll) {
         say("cannot load the stand-in");
         return 4;
     }
-    auto* handler = new ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandlerImpl("EnvironmentCompleted",
-                                                                                       onEnvironmentCreated);
-    HRESULT result;
-    if (options.internal) {
-        auto create = reinterpret_cast<CreateWebViewEnvironmentWithOptionsInternalFn>(
-            reinterpret_cast<void*>(GetProcAddress(dll, "CreateWebViewEnvironmentWithOptionsInternal")));
-        result = create(false, 0, options.profile.c_str(), nullptr, handler);
-    } else {
-        auto create = reinterpret_cast<CreateCoreWebView2EnvironmentWithOptionsFn>(
-            reinterpret_cast<void*>(GetProcAddress(dll, "CreateCoreWebView2EnvironmentWithOptions")));
-        result = create(nullptr, options.profile.c_str(), nullptr, handler);
+    bool waiting = SUCCEEDED(requestEnvironment());
+    if (!waiting && options.retries > 0) {
+        startAgainOrStop();
+        waiting = true;
     }
-    handler->Release();
-    say("export returned hr=" + hex(result));
-    if (SUCCEEDED(result)) {
+    if (waiting) {
         MSG message;
         while (GetMessageW(&message, nullptr, 0, 0) > 0) {
             TranslateMessage(&message);

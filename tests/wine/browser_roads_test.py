@@ -3,7 +3,7 @@ read as a parent application reads them (status lines, exit code) and, where the
 from the stand-in's trace of what the program asked of it.
 
 Arguments: wine-run, the program, the stand-in WebView2Loader.dll, the parent that drops LOCALAPPDATA, a work
-folder, the probe that closes a window as another program would."""
+folder, the probe that closes or moves a window as another program would."""
 
 import os
 import re
@@ -125,9 +125,53 @@ def check_trace_lacks(*patterns):
     return check
 
 
+def check_trace_count(pattern, expected):
+    def check(trace, lines):
+        found = [line for line in trace if re.fullmatch(pattern, line)]
+        return [] if len(found) == expected else [f"{len(found)} trace lines match {pattern!r}, expected {expected}"]
+    return check
+
+
+def check_trace_order(*patterns):
+    """Lines matching the patterns, in this order (others may come between)."""
+    def check(trace, lines):
+        at = 0
+        for pattern in patterns:
+            while at < len(trace) and not re.fullmatch(pattern, trace[at]):
+                at += 1
+            if at == len(trace):
+                return [f"no trace line matches {pattern!r} after the ones before it"]
+            at += 1
+        return []
+    return check
+
+
+def check_only_after(mark, pattern):
+    """A line matches `pattern` after the test's own `mark` line in the trace, and none before it."""
+    def check(trace, lines):
+        if mark not in trace:
+            return [f"the trace has no {mark!r}: the probe never acted"]
+        at = trace.index(mark)
+        before = [line for line in trace[:at] if re.fullmatch(pattern, line)]
+        after = [line for line in trace[at:] if re.fullmatch(pattern, line)]
+        return ([f"{pattern!r} already before {mark!r}: {before!r}"] if before else []) + \
+               ([] if after else [f"no trace line matches {pattern!r} after {mark!r}"])
+    return check
+
+
+ENVIRONMENT_REQUEST = r"call Loader\.CreateCoreWebView2EnvironmentWithOptions .*"
+
+
+def attempts(hop, expected):
+    """How often the stand-in was asked for the environment or the controller."""
+    return check_trace_count(rf"attempt {hop} number=\d+ outcome=\S+( result=0x[0-9A-F]{{8}})?", expected)
+
+
 PAID = [b"READY", b"LOADED", b"COMPLETED"]
+PAY = f"web {START} load\non {START} after 0 script https://quillmoor.com/thanks?session=cs_test_1\n"
 # A key that fails to close shows as "COMPLETED" rather than as a wait for the time limit.
 COMPLETE_LATER = f"on {START} after 300 script https://quillmoor.com/thanks\n"
+RECEIPT = "https://checkout.stripe.com/receipt/cs_test_1.pdf"
 
 ROWS = [
     # Start-up.
@@ -147,21 +191,44 @@ ROWS = [
                                  r"userDataFolder=C:" + BACKSLASH + r"users" + BACKSLASH + r"[^\s\\]+" + BACKSLASH +
                                  r"AppData" + BACKSLASH + r"Local" + BACKSLASH + "Quillmoor" + BACKSLASH +
                                  "checkout-profile .*")]),
-    dict(name="environment refused at once: NORUNTIME alone, 14", inline="environment refuse 0x80070002\n",
-         lines=[b"NORUNTIME"], code=14),
-    dict(name="environment completes with a failure", inline="environment fail 0x80004005\n",
-         lines=[b"NORUNTIME"], code=14),
-    dict(name="environment completes without an object", inline="environment null\n",
-         lines=[b"NORUNTIME"], code=14),
-    dict(name="controller completes with a failure", inline="controller fail 0x80070005\n",
-         lines=[b"NORUNTIME"], code=14, checks=[check_trace_lacks(r"call WebView\..*")]),
-    dict(name="controller completes without an object", inline="controller null\n",
-         lines=[b"NORUNTIME"], code=14, checks=[check_trace_lacks(r"call Controller\..*")]),
-    dict(name="controller refused at once: NORUNTIME, 14", inline="controller refuse 0x80004005\n",
-         lines=[b"NORUNTIME"], code=14, checks=[check_trace_lacks(r"call Controller\..*")]),
+    # A runtime that takes no request at all is not asked again.
+    dict(name="environment refused at once: NORUNTIME alone, 14, after one attempt",
+         inline="environment refuse 0x80070002\n", lines=[b"NORUNTIME"], code=14,
+         checks=[attempts("Environment", 1), attempts("Controller", 0)]),
+    # A hop that fails is asked for again from a new environment, four times after the first (about 3 s), and
+    # only then does the checkout give up.
+    dict(name="environment completes with a failure every time: 5 attempts, then NORUNTIME",
+         inline="environment fail 0x80004005\n", lines=[b"NORUNTIME"], code=14,
+         checks=[attempts("Environment", 5), attempts("Controller", 0)]),
+    dict(name="environment completes without an object every time: 5 attempts, then NORUNTIME",
+         inline="environment null\n", lines=[b"NORUNTIME"], code=14,
+         checks=[attempts("Environment", 5), attempts("Controller", 0)]),
+    dict(name="controller completes with a failure every time: 5 attempts from 5 environments, then NORUNTIME",
+         inline="controller fail 0x80070005\n", lines=[b"NORUNTIME"], code=14,
+         checks=[check_trace_lacks(r"call WebView\..*"), attempts("Controller", 5),
+                 check_trace_count(ENVIRONMENT_REQUEST, 5)]),
+    dict(name="controller completes without an object every time: 5 attempts, then NORUNTIME",
+         inline="controller null\n", lines=[b"NORUNTIME"], code=14,
+         checks=[check_trace_lacks(r"call Controller\..*"), attempts("Controller", 5)]),
+    dict(name="controller refused at once every time: 5 attempts, then NORUNTIME, 14",
+         inline="controller refuse 0x80004005\n", lines=[b"NORUNTIME"], code=14,
+         checks=[check_trace_lacks(r"call Controller\..*"), attempts("Controller", 5),
+                 check_trace_count(ENVIRONMENT_REQUEST, 5)]),
+    dict(name="environment fails once: asked again, then paid", inline="environment fail 0x80004005 1\n" + PAY,
+         lines=PAID, code=10, checks=[attempts("Environment", 2), attempts("Controller", 1)]),
+    # While it is asked again the window is live: a close message from another program ends the checkout as
+    # a close, and no NORUNTIME follows.
+    dict(name="controller failing every time: a close message while it is asked again closes, no NORUNTIME",
+         inline="controller fail 0x80004005\n", title="Retrying start-up",
+         probe=("\nevent ControllerCompleted result=0x80004005 ", ["close"]), lines=[b"CLOSED"], code=0),
     # A controller that is slow to come: the window, shown all along, still closes: "CLOSED" and no "READY".
     dict(name="window auto-closed before the controller is ready: CLOSED, no READY",
          inline="controller pending\n", args=["--auto-close-ms", "1"], lines=[b"CLOSED"], code=0),
+    # The view follows its window: told after another program moved it.
+    dict(name="the window moved by another program: the view is told after the move", inline=f"web {START} load\n",
+         title="Moved window", probe=(f"\nevent SourceChanged uri={START}\n", ["move", "close"]),
+         lines=[b"READY", b"LOADED", b"CLOSED"], code=0,
+         checks=[check_only_after("probe move", r"call Controller\.NotifyParentWindowPositionChanged")]),
 
     # The roads.
     dict(name="start host does not resolve", scenario="start_host_unresolved.scn",
@@ -196,6 +263,18 @@ ROWS = [
          inline=f"web {START} load\non {START} after 0 script https://hooks.stripe.com/x\n"
                 f"web https://hooks.stripe.com/x fail 14\non {START} after 300 key keydown 27\n",
          lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
+    # A link that downloads a file completes unsuccessfully with status 9 (Windows' CONNECTION_ABORTED) and
+    # leaves the page; the customer still pays. Before the first page it ends the checkout as any failure.
+    dict(name="a download after LOADED (status 9) ends nothing: the customer pays",
+         inline=f"web {START} load\nweb {RECEIPT} download\non {START} after 0 click {RECEIPT}\n{COMPLETE_LATER}",
+         lines=PAID, code=10,
+         checks=[check_trace_order(rf"event Download uri={re.escape(RECEIPT)}",
+                                   rf"event NavigationCompleted id=\d+ uri={re.escape(RECEIPT)} success=0 status=9",
+                                   r"event NavigationStarting id=\d+ uri=https://quillmoor\.com/thanks .*")]),
+    dict(name="the start address is a download (status 9): a failed load before LOADED",
+         inline=f"web {START} download\n",
+         lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 9", b"CLOSED"], code=11,
+         checks=[check_trace_has(rf"event Download uri={re.escape(START)}")]),
     dict(name="a failure after LOADED ends the checkout",
          inline=f"web {START} load\non {START} after 0 script https://hooks.stripe.com/x\n"
                 f"web https://hooks.stripe.com/x fail 7\n",
@@ -228,6 +307,23 @@ ROWS = [
          lines=[b"READY", b"LOADED", b"CLOSED"], code=0,
          checks=[check_trace_lacks(r"call WebView\.Navigate uri=about:blank", r"event WindowOpened .*")]),
 ]
+
+# A controller that fails once for a passing reason is asked for again from a new environment, and the
+# checkout goes on; one whose failure no retry mends ends it at once, after a single attempt.
+ROWS += [
+    dict(name=f"controller fails once with {hr}: asked again from a new environment, then paid",
+         inline=f"controller fail {hr} 1\n" + PAY, lines=PAID, code=10,
+         checks=[check_trace_count(ENVIRONMENT_REQUEST, 2), attempts("Controller", 2),
+                 check_trace_order(ENVIRONMENT_REQUEST, rf"attempt Controller number=1 outcome=fail result={hr}",
+                                   ENVIRONMENT_REQUEST, r"attempt Controller number=2 outcome=ok")])
+    for hr in ("0x80004005", "0x800700AA")]
+ROWS += [
+    dict(name=f"{hop.lower()} fails with {what} ({hr}): NORUNTIME at once, one attempt",
+         inline=f"{hop.lower()} fail {hr}\n", lines=[b"NORUNTIME"], code=14,
+         checks=[attempts(hop, 1), check_trace_count(ENVIRONMENT_REQUEST, 1)])
+    for hop, hr, what in (("Controller", "0x8007139F", "ERROR_INVALID_STATE"),
+                          ("Controller", "0x80004004", "E_ABORT"),
+                          ("Environment", "0x80004004", "E_ABORT"))]
 
 
 # A process of the browser fails: the browser or the page's renderer gone ends the checkout as a failed load
@@ -265,25 +361,31 @@ ROWS += [
 # A page that stops answering is the customer's to leave: the window's own Close button and a close message
 # still end the checkout as a close.
 HUNG = f"web {START} load\non {START} after 0 process-failed render-process-unresponsive\n"
+PROCESS_FAILED = "\nevent ProcessFailed "
 ROWS += [
     dict(name="a hung page: the Close button still closes", inline=HUNG, title="Hung page button",
-         after_failure="click", lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
+         probe=(PROCESS_FAILED, ["click"]), lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
     dict(name="a hung page: a close message still closes", inline=HUNG, title="Hung page close",
-         after_failure="close", lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
+         probe=(PROCESS_FAILED, ["close"]), lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
 ]
 
 
-def close_once_failed(trace_file, title, command, done):
-    """Waits for the stand-in to have raised ProcessFailed, then has the probe act on the window of `title`."""
+def probe_once_traced(trace_file, marker, title, commands, done):
+    """Waits for `marker` in the stand-in's trace, then has the probe act on the window of `title`, one
+    command after the other, each first written into the trace as "probe <command>" so that a check can tell
+    what the program did after it."""
     def act():
         deadline = time.monotonic() + 30
         while time.monotonic() < deadline and not done.is_set():
-            if os.path.exists(trace_file) and "\nevent ProcessFailed " in open(trace_file, encoding="utf-8").read():
-                # The handler is running now, on the window's thread: the probe's message waits for it.
-                subprocess.run([wine, probe, command, title], stdin=subprocess.DEVNULL, capture_output=True,
-                               timeout=60)
+            if os.path.exists(trace_file) and marker in open(trace_file, encoding="utf-8").read():
+                for command in commands:
+                    with open(trace_file, "a", encoding="utf-8") as trace:
+                        trace.write(f"probe {command}\n")
+                    # A handler may be running now, on the window's thread: the probe's message waits for it.
+                    subprocess.run([wine, probe, command, title], stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=60)
                 return
-            time.sleep(0.1)
+            time.sleep(0.05)
     thread = threading.Thread(target=act)
     thread.start()
     return thread
@@ -349,10 +451,11 @@ def run_row(row):
         complaints = ["timed out"] if code is None else check_ready_order(trace, code)
         return complaints + ([f"trace: {trace_file}"] if complaints else [])
     helper = None
-    if "after_failure" in row:
+    if "probe" in row:
         done = threading.Event()
         args = [*args, "--title", row["title"]]
-        helper = close_once_failed(trace_file, row["title"], row["after_failure"], done)
+        marker, commands = row["probe"]
+        helper = probe_once_traced(trace_file, marker, row["title"], commands, done)
     run = run_checkout(wine, program, args, stdin, env=env, timeout=60, cwd=work)
     if helper:
         done.set()

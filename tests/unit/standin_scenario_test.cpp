@@ -1,0 +1,125 @@
+// The stand-in's scenario format: the start-up hops that fail a number of times and then work, and the web
+// rule that makes a navigation a download. What the runtime does with them is tests/standin's.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "standin/scenario.h"
+
+namespace {
+
+using standin::Hop;
+using standin::parseScenario;
+using standin::WebRule;
+using Outcome = Hop::Outcome;
+
+constexpr std::int32_t hresult(std::uint32_t bits) { return static_cast<std::int32_t>(bits); }
+
+TEST(StandinScenarioHop, EachAttemptAnsweredAsWritten) {
+    // clang-format off
+    const struct {
+        const char* text;
+        bool controller;
+        std::int32_t result;
+        std::vector<Outcome> attempts; // the answers to attempts 1, 2, ...
+    } rows[] = {
+        {"controller fail 0x80004005 1", true, hresult(0x80004005),
+         {Outcome::fail, Outcome::succeed, Outcome::succeed}},
+        {"controller fail 0x800700AA 3", true, hresult(0x800700AA),
+         {Outcome::fail, Outcome::fail, Outcome::fail, Outcome::succeed}},
+        {"controller fail -2147467259", true, hresult(0x80004005),
+         {Outcome::fail, Outcome::fail, Outcome::fail, Outcome::fail, Outcome::fail, Outcome::fail}},
+        {"controller refuse 0x80004005 2", true, hresult(0x80004005),
+         {Outcome::refuse, Outcome::refuse, Outcome::succeed}},
+        {"controller null 1", true, 0, {Outcome::null, Outcome::succeed}},
+        {"controller null", true, 0, {Outcome::null, Outcome::null, Outcome::null}},
+        {"controller pending", true, 0, {Outcome::pending, Outcome::pending}},
+        {"environment fail 0x80004005 1", false, hresult(0x80004005), {Outcome::fail, Outcome::succeed}},
+        {"environment refuse 0x80070002", false, hresult(0x80070002),
+         {Outcome::refuse, Outcome::refuse, Outcome::refuse}},
+        {"environment null\t2", false, 0, {Outcome::null, Outcome::null, Outcome::succeed}},
+        {"environment ok", false, 0, {Outcome::succeed, Outcome::succeed}},
+        // A later line replaces the earlier one whole, its count too.
+        {"controller fail 0x80004005 1\ncontroller fail 0x80004004", true, hresult(0x80004004),
+         {Outcome::fail, Outcome::fail, Outcome::fail}},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto parsed = parseScenario(row.text);
+        ASSERT_EQ(parsed.errorLine, 0) << parsed.error;
+        const Hop& hop = row.controller ? parsed.scenario.controller : parsed.scenario.environment;
+        const Hop& other = row.controller ? parsed.scenario.environment : parsed.scenario.controller;
+        EXPECT_EQ(hop.result, row.result);
+        for (size_t i = 0; i < row.attempts.size(); ++i)
+            EXPECT_EQ(hop.outcomeOf(static_cast<int>(i) + 1), row.attempts[i]) << "attempt " << i + 1;
+        EXPECT_EQ(other.outcomeOf(1), Outcome::succeed) << "the other hop is untouched";
+    }
+}
+
+TEST(StandinScenarioHop, MalformedStatementsNameTheirLine) {
+    // clang-format off
+    const struct {
+        const char* text;
+        int line;
+        const char* error;
+    } rows[] = {
+        {"controller fail 0x80004005 0", 1, "not a count of attempts: 0"},
+        {"controller fail 0x80004005 -1", 1, "not a count of attempts: -1"},
+        {"# first\ncontroller null twice", 2, "not a count of attempts: twice"},
+        {"environment refuse 0x80070002 4294967295", 1, "not a count of attempts: 4294967295"},
+        {"controller fail 0x8000400G 1", 1, "not an HRESULT: 0x8000400G"},
+        {"controller fail", 1, "expected: controller ok | pending | null [<times>] | fail <hresult> [<times>] | "
+                               "refuse <hresult> [<times>]"},
+        {"controller fail 0x80004005 1 2", 1, "expected: controller ok | pending | null [<times>] | "
+                                              "fail <hresult> [<times>] | refuse <hresult> [<times>]"},
+        {"environment pending 2", 1, "expected: environment ok | pending | null [<times>] | "
+                                     "fail <hresult> [<times>] | refuse <hresult> [<times>]"},
+        {"environment ok 1", 1, "expected: environment ok | pending | null [<times>] | "
+                                "fail <hresult> [<times>] | refuse <hresult> [<times>]"},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto parsed = parseScenario(row.text);
+        EXPECT_EQ(parsed.errorLine, row.line);
+        EXPECT_EQ(parsed.error, row.error);
+    }
+}
+
+TEST(StandinScenarioWeb, DownloadCompletesWithConnectionAborted) {
+    auto parsed = parseScenario("web https://shop.test/receipt* download\n"
+                                "web https://shop.test/* load\n");
+    ASSERT_EQ(parsed.errorLine, 0) << parsed.error;
+    const auto& scenario = parsed.scenario;
+    WebRule rule = scenario.ruleFor("https://shop.test/receipt.pdf");
+    EXPECT_EQ(rule.outcome, WebRule::Outcome::download);
+    EXPECT_EQ(rule.status, 9);
+    EXPECT_EQ(scenario.ruleFor("https://shop.test/pay").outcome, WebRule::Outcome::load);
+}
+
+TEST(StandinScenarioWeb, DownloadTakesNoArgumentAndIsNoDefault) {
+    // clang-format off
+    const struct {
+        const char* text;
+        const char* error;
+    } rows[] = {
+        {"web https://shop.test/a download 9",
+         "expected: load | pending | download | http <code> | redirect <address> | fail <status>"},
+        {"default download", "a default can only load or fail"},
+        {"default pending", "a default can only load or fail"},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto parsed = parseScenario(row.text);
+        EXPECT_EQ(parsed.errorLine, 1);
+        EXPECT_EQ(parsed.error, row.error);
+    }
+    EXPECT_EQ(parseScenario("default http 404").errorLine, 0) << "a default may still answer with a status";
+}
+
+} // namespace
