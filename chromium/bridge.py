@@ -158,6 +158,9 @@ class Bridge:
         # pop-up's first request can start before its window could be told anything.)
         self.cdp.send("Fetch.enable", {"patterns": [{"urlPattern": "*", "resourceType": "Document",
                                                     "requestStage": "Request"}]})
+        # A download saves nothing anywhere: the checkout has nowhere to offer one. The view hears of it as
+        # WebView2 tells it, a navigation that ended where it was (navigations.py).
+        self.cdp.send("Browser.setDownloadBehavior", {"behavior": "deny"})
         self.cdp.send("Target.getTargets", reply=self.got_targets)
         self.start_deadline = time.monotonic() + START_LIMIT_S
 
