@@ -107,6 +107,13 @@ class Bridge:
             self.size = size
             self.apply_zoom()
 
+    def view_notified(self, x, y):
+        pass  # the host told the view where the window is; Chromium's window is already there
+
+    def view_unnotified(self, x, y):
+        # WebView2 would place its pop-up lists and accessibility rectangles where the window was before.
+        self.trace(f"move not notified: the checkout window moved to {x},{y} and the view was never told")
+
     def view_zoom(self, factor):
         self.zoom = float(factor)
         self.apply_zoom()
