@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::wstring_view blankPage = L"about:blank";
 constexpr std::int32_t operationCanceled = COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+constexpr std::int32_t connectionAborted = COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
 constexpr UINT escapeKey = VK_ESCAPE;
 
 // Takes over a text the platform allocated: copies it and frees it. A null text is the empty text.
@@ -103,6 +104,11 @@ HRESULT onNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEv
     auto statusNumber = static_cast<std::int32_t>(webErrorStatus);
     // A navigation the decision cancelled completes this way; the view simply stays where it was.
     if (statusNumber == operationCanceled)
+        return S_OK;
+    // A link that downloads a file (a receipt, the terms) completes this way too, and the page it was on
+    // stays: a download cannot be told from a dropped connection, and the customer can still pay. Before the
+    // first page, though, the checkout never showed.
+    if (statusNumber == connectionAborted && state.loadedSent)
         return S_OK;
     endAsFailedLoad(statusNumber);
 }

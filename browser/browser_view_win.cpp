@@ -1,5 +1,6 @@
 // Bringing the browser view up inside the host window, in three hops that each finish on the UI thread from
 // the message loop: the environment, the controller, then the view's set-up, the loading page and "READY".
+// A hop that fails starts again from a new environment after a pause, a few times, before "NORUNTIME".
 
 #include "browser/browser_view.h"
 
@@ -13,6 +14,7 @@
 #include "browser/loading_page.h"
 #include "browser/profile_folder.h"
 #include "browser/runtime_loader_win.h"
+#include "browser/start_retry.h"
 #include "report/status.h"
 #include "state/checkout_state.h"
 #include "window/host_window.h"
@@ -23,29 +25,21 @@ namespace {
 
 constexpr double viewZoom = 0.7;
 
-HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode,
-                             ICoreWebView2Environment* environment);
-HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
-                            ICoreWebView2Controller* controller);
-
-// The start address travels with the hops: each completion handler carries its own copy.
-template <typename Interface, typename Result, HRESULT (*handle)(const std::wstring&, HRESULT, Result*)>
-class StartUpHopHandler final : public ComHandler<Interface, StartUpHopHandler<Interface, Result, handle>> {
-  public:
-    explicit StartUpHopHandler(std::wstring address) : startAddress(std::move(address)) {}
-    HRESULT STDMETHODCALLTYPE Invoke(HRESULT errorCode, Result* result) noexcept override {
-        return handle(startAddress, errorCode, result);
-    }
-
-  private:
+// What asking again needs: the start address and the profile, and how many attempts have failed.
+struct StartUp {
     std::wstring startAddress;
-};
+    std::wstring profile;
+    int failedAttempts = 0;
+} startUp;
+
+HRESULT onEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* environment);
+HRESULT onControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controller);
 
 using EnvironmentCreatedHandler =
-    StartUpHopHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, ICoreWebView2Environment,
-                      onEnvironmentCreated>;
-using ControllerCreatedHandler = StartUpHopHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
-                                                   ICoreWebView2Controller, onControllerCreated>;
+    ForwardingHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
+                      ICoreWebView2Environment*, onEnvironmentCreated>;
+using ControllerCreatedHandler = ForwardingHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                                                   HRESULT, ICoreWebView2Controller*, onControllerCreated>;
 
 using AcceleratorKeyPressedHandler =
     ForwardingHandler<ICoreWebView2AcceleratorKeyPressedEventHandler, ICoreWebView2Controller*,
@@ -65,17 +59,43 @@ using MoveFocusRequestedHandler =
 using ProcessFailedHandler = ForwardingHandler<ICoreWebView2ProcessFailedEventHandler, ICoreWebView2*,
                                                ICoreWebView2ProcessFailedEventArgs*, onProcessFailed>;
 
-HRESULT onEnvironmentCreated(const std::wstring& startAddress, HRESULT errorCode,
-                             ICoreWebView2Environment* environment) {
-    if (FAILED(errorCode) || environment == nullptr)
+HRESULT requestEnvironment() {
+    auto* handler = new EnvironmentCreatedHandler();
+    HRESULT result = createWebViewEnvironment(nullptr, startUp.profile.c_str(), nullptr, handler);
+    handler->Release();
+    return result;
+}
+
+// On a timer, so the window stays live meanwhile: Close, Escape and the auto-close timer still end the
+// checkout. A runtime that is no longer there at all is not waited for again.
+void CALLBACK onStartRetryTimer(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    if (FAILED(requestEnvironment()))
         reportAndExit(ExitCode::noRuntime, status::noRuntime);
-    auto* handler = new ControllerCreatedHandler(startAddress);
+}
+
+[[noreturn]] void giveUpStartUp() { reportAndExit(ExitCode::noRuntime, status::noRuntime); }
+
+// A hop failed with `result` (S_OK when it delivered no object).
+void retryStartUp(HRESULT result) {
+    ++startUp.failedAttempts;
+    UINT pause = startRetryPauseMs(result, startUp.failedAttempts);
+    if (pause == 0 || SetTimer(nullptr, 0, pause, onStartRetryTimer) == 0)
+        giveUpStartUp();
+}
+
+HRESULT onEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* environment) {
+    if (FAILED(errorCode) || environment == nullptr) {
+        retryStartUp(errorCode);
+        return S_OK;
+    }
+    auto* handler = new ControllerCreatedHandler();
     HRESULT result =
         environment->CreateCoreWebView2Controller(static_cast<HWND>(hostWindowHandle()), handler);
     handler->Release();
-    // Refused at once, its completion never comes: the window would wait empty for a view that cannot come.
+    // Refused at once, its completion never comes.
     if (FAILED(result))
-        reportAndExit(ExitCode::noRuntime, status::noRuntime);
+        retryStartUp(result);
     return S_OK;
 }
 
@@ -121,10 +141,11 @@ void registerHandler(Source* source,
     handler->Release();
 }
 
-HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
-                            ICoreWebView2Controller* controller) {
-    if (FAILED(errorCode) || controller == nullptr)
-        reportAndExit(ExitCode::noRuntime, status::noRuntime);
+HRESULT onControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controller) {
+    if (FAILED(errorCode) || controller == nullptr) {
+        retryStartUp(errorCode);
+        return S_OK;
+    }
     keepController(controller);
 
     if (browserView.webView != nullptr) {
@@ -134,7 +155,7 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
     browserView.controller->get_CoreWebView2(&browserView.webView);
     // A controller without a view cannot show the checkout: that is as good as no runtime.
     if (browserView.webView == nullptr)
-        reportAndExit(ExitCode::noRuntime, status::noRuntime);
+        giveUpStartUp();
     ICoreWebView2* webView = browserView.webView;
 
     browserView.controller->put_ZoomFactor(viewZoom);
@@ -160,7 +181,7 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
     // Before the loading page too: its renderer can die as well as the checkout's.
     registerHandler<ProcessFailedHandler>(webView, &ICoreWebView2::add_ProcessFailed);
 
-    checkoutState.startAddress = startAddress;
+    checkoutState.startAddress = startUp.startAddress;
     std::wstring loadingPage(loadingPageHtml());
     webView->NavigateToString(loadingPage.c_str());
     writeStatusLine(status::ready);
@@ -172,15 +193,14 @@ HRESULT onControllerCreated(const std::wstring& startAddress, HRESULT errorCode,
 } // namespace
 
 bool startBrowserView(std::wstring_view startAddress) {
-    std::wstring profile = profileFolder();
-    if (profile.empty()) {
+    startUp.profile = profileFolder();
+    if (startUp.profile.empty()) {
         writeStatusLine(status::noRuntime);
         return false;
     }
-    auto* handler = new EnvironmentCreatedHandler(std::wstring(startAddress));
-    HRESULT result = createWebViewEnvironment(nullptr, profile.c_str(), nullptr, handler);
-    handler->Release();
-    if (FAILED(result)) {
+    startUp.startAddress = startAddress;
+    // No runtime found, or none that would even take the request: nothing to wait for.
+    if (FAILED(requestEnvironment())) {
         writeStatusLine(status::noRuntime);
         return false;
     }

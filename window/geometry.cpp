@@ -35,15 +35,25 @@ PixelSize hostClientSize(const LaunchOptions& options, double scale) {
     return size;
 }
 
+PixelPoint parentCentre(const ParentRect& parent) {
+    return {truncateToPixels(parent.left + parent.width * 0.5),
+            truncateToPixels(parent.top + parent.height * 0.5)};
+}
+
 PixelRect placeOuterRect(const LaunchOptions& options, PixelSize outer, PixelSize screen,
                          ScreenEdges workArea) {
+    // Windows itself cuts a window only to the whole screen (or, on several monitors, the whole desktop),
+    // which leaves the footer under the taskbar or off the bottom of the monitor.
+    std::int64_t workHeight = std::int64_t{workArea.bottom} - workArea.top;
+    if (workHeight > 0 && outer.height > workHeight)
+        outer.height = static_cast<std::int32_t>(workHeight);
     // 64-bit while placing: a saturated parent centre minus half a window must not wrap around.
     std::int64_t x = 0;
     std::int64_t y = 0;
     if (options.hasParentRect) {
-        const ParentRect& parent = options.parentRect;
-        x = std::int64_t{truncateToPixels(parent.left + parent.width * 0.5)} - outer.width / 2;
-        y = std::int64_t{truncateToPixels(parent.top + parent.height * 0.5)} - outer.height / 2;
+        PixelPoint centre = parentCentre(options.parentRect);
+        x = std::int64_t{centre.x} - outer.width / 2;
+        y = std::int64_t{centre.y} - outer.height / 2;
     } else {
         x = (screen.width - outer.width) / 2;
         y = (screen.height - outer.height) / 2;

@@ -21,6 +21,12 @@ struct PixelSize {
     bool operator==(const PixelSize&) const = default;
 };
 
+struct PixelPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool operator==(const PixelPoint&) const = default;
+};
+
 struct ScreenEdges {
     std::int32_t left = 0;
     std::int32_t top = 0;
@@ -35,8 +41,14 @@ std::int32_t scaledLength(double logical, double scale);
 // scale first) less 90, kept within 520..900.
 PixelSize hostClientSize(const LaunchOptions& options, double scale);
 
+// The parent's centre in screen pixels: the point the window centres on, and the one whose monitor it goes
+// to.
+PixelPoint parentCentre(const ParentRect& parent);
+
 // Where the outer window of size `outer` goes: centred on the parent (whose numbers are screen pixels) or on
-// the screen, then pulled into the work area with its left and top edges winning.
+// the screen, then pulled into the work area with its left and top edges winning. `workArea` is that of the
+// monitor the window goes to. The window is never taller than the work area: the client area gives up the
+// difference, below its usual smallest height if it must, so the footer and its Close button stay in reach.
 PixelRect placeOuterRect(const LaunchOptions& options, PixelSize outer, PixelSize screen,
                          ScreenEdges workArea);
 

@@ -18,6 +18,21 @@ constexpr UINT_PTR autoCloseTimerId = 99;
 constexpr DWORD hostStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD hostExStyle = WS_EX_TOPMOST;
 
+// The work area of the monitor the window goes to: the one nearest the parent's centre, so a parent on a
+// second monitor gets the checkout beside it; without a parent, the primary one's.
+RECT placementWorkArea(const LaunchOptions& options) {
+    RECT work{};
+    if (options.hasParentRect) {
+        PixelPoint centre = parentCentre(options.parentRect);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (GetMonitorInfoW(MonitorFromPoint(POINT{centre.x, centre.y}, MONITOR_DEFAULTTONEAREST), &monitor))
+            return monitor.rcWork;
+    }
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return work;
+}
+
 // Asks the system only for what the window's size and place depend on; the arithmetic is in geometry.cpp.
 PixelRect placeHostWindow(const LaunchOptions& options, double scale) {
     PixelSize client = hostClientSize(options, scale);
@@ -25,8 +40,7 @@ PixelRect placeHostWindow(const LaunchOptions& options, double scale) {
     AdjustWindowRectEx(&frame, hostStyle, FALSE, hostExStyle);
     PixelSize outer{frame.right - frame.left, frame.bottom - frame.top};
     PixelSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    RECT work = placementWorkArea(options);
     return placeOuterRect(options, outer, screen, {work.left, work.top, work.right, work.bottom});
 }
 
@@ -125,8 +139,7 @@ void createHostWindow(const LaunchOptions& options) {
     windowClass.lpszClassName = hostWindowClass;
     RegisterClassW(&windowClass);
 
-    // The size is fixed here for the life of the window. Where it is taller than the screen, the system cuts
-    // it to its maximum tracking size at creation, which keeps the footer within reach.
+    // The size is fixed here for the life of the window, no taller than its monitor's work area.
     PixelRect place = placeHostWindow(options, checkoutState.scale);
     host.window = CreateWindowExW(hostExStyle, hostWindowClass, options.title.c_str(), hostStyle, place.x,
                                   place.y, place.width, place.height, nullptr, nullptr, instance, nullptr);

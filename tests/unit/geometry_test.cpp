@@ -71,7 +71,7 @@ TEST(PlaceOuterRect, Table) {
     } rows[] = {
         {"centred on screen", {}, {566, 789}, whole, {677, 145, 566, 789}},
         {"odd sizes divide toward zero", {}, {567, 791}, whole, {676, 144, 567, 791}},
-        {"taller than work area: top wins", {}, {846, 1169}, withTaskbar, {537, 0, 846, 1169}},
+        {"taller than work area: cut to it, top at its top", {}, {846, 1169}, withTaskbar, {537, 0, 846, 1040}},
         {"centred on parent", withParent(100, 100, 800, 700), {566, 639}, whole, {217, 131, 566, 639}},
         {"parent centre truncated", withParent(100.9, 100.9, 801, 701), {566, 639}, whole, {218, 132, 566, 639}},
         {"parent right of work area", withParent(1800, 200, 600, 700), {566, 639}, whole, {1354, 231, 566, 639}},
@@ -86,6 +86,63 @@ TEST(PlaceOuterRect, Table) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(placeOuterRect(row.options, row.outer, screen, row.work), row.rect);
     }
+}
+
+// Desktops of several monitors, as Windows numbers them: the primary one's top left is (0, 0), the others
+// around it, at negative coordinates to its left or above. The work area passed is that of the monitor
+// nearest the parent's centre, which the system picks.
+TEST(PlaceOuterRect, SeveralMonitors) {
+    const PixelSize primary{1920, 1080};
+    const ScreenEdges primaryWork{0, 0, 1920, 1040};
+    const ScreenEdges rightWork{1920, 0, 3840, 1040};
+    const ScreenEdges leftWork{-1920, 0, 0, 1040};
+    const ScreenEdges aboveWork{0, -1080, 1920, -40};
+    const PixelSize outer{566, 639};
+    // clang-format off
+    const struct {
+        const char* name;
+        LaunchOptions options;
+        PixelSize outer;
+        PixelSize screen;
+        ScreenEdges work;
+        PixelRect rect;
+    } rows[] = {
+        {"parent on the right-hand monitor", withParent(2400, 100, 800, 700), outer, primary, rightWork,
+         {2517, 131, 566, 639}},
+        {"parent at the right-hand monitor's right edge", withParent(3500, 100, 800, 700), outer, primary,
+         rightWork, {3274, 131, 566, 639}},
+        {"parent on a left-hand monitor, at negative x", withParent(-1500, 200, 800, 700), outer, primary,
+         leftWork, {-1383, 231, 566, 639}},
+        {"parent at a left-hand monitor's left edge", withParent(-2000, 200, 400, 700), outer, primary,
+         leftWork, {-1920, 231, 566, 639}},
+        {"parent on a monitor above, at negative y", withParent(300, -1000, 800, 900), outer, primary, aboveWork,
+         {417, -869, 566, 639}},
+        {"parent straddling two, centre on the right-hand one", withParent(1500, 100, 1000, 700), outer, primary,
+         rightWork, {1920, 131, 566, 639}},
+        {"parent straddling two, centre on the primary", withParent(1000, 100, 1000, 700), outer, primary,
+         primaryWork, {1217, 131, 566, 639}},
+        {"parent taller than its monitor's work area", withParent(2000, -200, 800, 2400), {846, 1381}, primary,
+         rightWork, {1977, 0, 846, 1040}},
+        {"primary on the right, parent on the left-hand one", withParent(-1700, 50, 1200, 900), outer, primary,
+         leftWork, {-1383, 181, 566, 639}},
+        {"primary on the right, no parent: on the primary", {}, outer, primary, primaryWork,
+         {677, 220, 566, 639}},
+        // A 1366x768 laptop with its taskbar, no parent: 560x760 logical and a 31-pixel frame at 100 %,
+        // 700x950 and a 37-pixel frame at 125 %.
+        {"1366x768 at 100 %", {}, {566, 791}, {1366, 768}, {0, 0, 1366, 728}, {400, 0, 566, 728}},
+        {"1366x768 at 125 %", {}, {708, 987}, {1366, 768}, {0, 0, 1366, 728}, {329, 0, 708, 728}},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(placeOuterRect(row.options, row.outer, row.screen, row.work), row.rect);
+    }
+}
+
+TEST(ParentCentre, TruncatesAndSaturates) {
+    EXPECT_EQ(parentCentre({-1500, 200, 801, 700}), (PixelPoint{-1099, 550}));
+    EXPECT_EQ(parentCentre({100.9, -100.9, 1, 1}), (PixelPoint{101, -100}));
+    EXPECT_EQ(parentCentre({1e300, -1e300, 0, 0}), (PixelPoint{INT32_MAX, INT32_MIN}));
 }
 
 TEST(LayoutFooter, WorkedExamples) {

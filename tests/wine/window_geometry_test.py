@@ -23,8 +23,8 @@ def set_dpi(dpi):
 
 
 def expected_window(parent, scale, m):
-    """The outer rectangle the program should ask for, and the one the system gives (cut to the maximum
-    tracking size when taller or wider than that)."""
+    """The outer rectangle the program should ask for (never taller than the work area), and the one the
+    system gives (cut to the maximum tracking size when wider than that)."""
     width = R(560, scale)
     if parent is None:
         height = R(760, scale)
@@ -34,13 +34,14 @@ def expected_window(parent, scale, m):
     frame = m["frame"]
     W = width + frame[2] - frame[0]
     H = height + frame[3] - frame[1]
+    left, top, right, bottom = m["workArea"]
+    H = min(H, bottom - top)
     if parent is None:
         x = trunc_div(m["screen"][0] - W, 2)
         y = trunc_div(m["screen"][1] - H, 2)
     else:
         x = int(parent[0] + parent[2] * 0.5) - W // 2
         y = int(parent[1] + parent[3] * 0.5) - H // 2
-    left, top, right, bottom = m["workArea"]
     if x + W > right:
         x = right - W
     if y + H > bottom:
