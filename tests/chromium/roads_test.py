@@ -397,6 +397,15 @@ ROWS = [
                 press("Stripe Checkout: back", "alt+Left"), press("Bank page", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0, asked_times={"acs.bank.example GET /stay document": 2},
          bridge_says=[r"to-view starting \d+ https://acs\.bank\.example/stay 0 0"]),
+    # A link to a file the browser saves: WebView2 completes that navigation with IsSuccess FALSE and status
+    # 9, and the page stays; the checkout goes on to be paid. Nothing is saved anywhere.
+    dict(name="a download clicked after the page loaded ends nothing; the customer pays",
+         start=DOWNLOAD,
+         steps=[click_until(DOWNLOAD_PAGE, 0.25, "checkout.stripe.com GET /c/pay/download/terms.pdf document"),
+                bridge_said(r"to-view completed \d+ 0 9"),
+                click_until(DOWNLOAD_PAGE, 0.75, "checkout.stripe.com GET /c/pay/cs_test_1/complete document")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, unsaved=["terms.pdf"],
+         asked_once=["checkout.stripe.com GET /c/pay/download/terms.pdf document"]),
     # Chromium loads a 404 answer as a page; WebView2 reports it as a failure without a network error.
     dict(name="a 404 page ends the checkout", start="https://checkout.stripe.com/c/pay/no-such-session",
          lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"], code=11),
