@@ -51,15 +51,22 @@ def bridge_lines(world):
         return [line.split(" ", 1)[1] for line in log.read().splitlines() if " " in line]
 
 
-def bridge_said(pattern, limit=15.0):
-    """Waits until the bridge has said a line matching the regular expression `pattern`."""
+def bridge_said(world, pattern, limit):
+    """True once the bridge has said a line matching the regular expression `pattern`, waiting for it."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if any(re.fullmatch(pattern, line) for line in bridge_lines(world)):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def waits_for_bridge(pattern, limit=15.0):
+    """Waits until the bridge has said a line matching `pattern`, for `limit` seconds at most; says nothing
+    itself, so that the row goes on to its end (its `bridge_says` judges)."""
     def step(world, offset):
-        deadline = time.monotonic() + limit
-        while time.monotonic() < deadline:
-            if any(re.fullmatch(pattern, line) for line in bridge_lines(world)):
-                return []
-            time.sleep(0.1)
-        return [f"bridge never said {pattern!r} within {limit:.0f} s"]
+        bridge_said(world, pattern, limit)
+        return []
     return step
 
 

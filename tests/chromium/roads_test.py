@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
 from road_table import (READY_LOADED, away_and_back, bridge_said, click, click_until, close_button,  # noqa: E402
                         keyboard_in_checkout, keyboard_in_page, keys_typed, main, press, showing,
-                        view_above_checkout)
+                        view_above_checkout, waits_for_bridge)
 
 
 def view_over_checkout(world, offset):
@@ -135,11 +135,11 @@ def move_told(world, offset):
     """The checkout told the view where its window is now (NotifyParentWindowPositionChanged): the bridge
     heard of the place the window's client area has on the screen."""
     x, y = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))[:2]
-    complaints = bridge_said(f"from-view notified {x} {y}", 10.0)(world, offset)
-    if complaints:
-        # Closed either way: a row that already failed ends now rather than at its time limit.
-        rig.click_close_button()
-    return complaints
+    if bridge_said(world, f"from-view notified {x} {y}", 10.0):
+        return []
+    # Closed either way: a row that already failed ends now rather than at its time limit.
+    rig.click_close_button()
+    return [f"the view was never told the window is at {x},{y}"]
 
 
 LOADING_PAGE_BACKGROUND = "#F2F2F7"  # browser/loading_page.html
@@ -402,9 +402,10 @@ ROWS = [
     dict(name="a download clicked after the page loaded ends nothing; the customer pays",
          start=DOWNLOAD,
          steps=[click_until(DOWNLOAD_PAGE, 0.25, "checkout.stripe.com GET /c/pay/download/terms.pdf document"),
-                bridge_said(r"to-view completed \d+ 0 9"),
+                waits_for_bridge(r"to-view completed \d+ 0 9"),
                 click_until(DOWNLOAD_PAGE, 0.75, "checkout.stripe.com GET /c/pay/cs_test_1/complete document")],
          lines=READY_LOADED + [b"COMPLETED"], code=10, unsaved=["terms.pdf"],
+         bridge_says=[r"to-view completed \d+ 0 9"],
          asked_once=["checkout.stripe.com GET /c/pay/download/terms.pdf document"]),
     # Chromium loads a 404 answer as a page; WebView2 reports it as a failure without a network error.
     dict(name="a 404 page ends the checkout", start="https://checkout.stripe.com/c/pay/no-such-session",
