@@ -107,6 +107,13 @@ class Bridge:
             self.size = size
             self.apply_zoom()
 
+    def view_notified(self, x, y):
+        pass  # the host told the view where the window is; Chromium's window is already there
+
+    def view_unnotified(self, x, y):
+        # WebView2 would place its pop-up lists and accessibility rectangles where the window was before.
+        self.trace(f"move not notified: the checkout window moved to {x},{y} and the view was never told")
+
     def view_zoom(self, factor):
         self.zoom = float(factor)
         self.apply_zoom()
@@ -158,6 +165,9 @@ class Bridge:
         # pop-up's first request can start before its window could be told anything.)
         self.cdp.send("Fetch.enable", {"patterns": [{"urlPattern": "*", "resourceType": "Document",
                                                     "requestStage": "Request"}]})
+        # A download saves nothing anywhere: the checkout has nowhere to offer one. The view hears of it as
+        # WebView2 tells it, a navigation that ended where it was (navigations.py).
+        self.cdp.send("Browser.setDownloadBehavior", {"behavior": "deny"})
         self.cdp.send("Target.getTargets", reply=self.got_targets)
         self.start_deadline = time.monotonic() + START_LIMIT_S
 

@@ -16,12 +16,18 @@ import base64
 import json
 import urllib.parse
 
-from web_error import OPERATION_CANCELED, web_error_status
+from web_error import CONNECTION_ABORTED, OPERATION_CANCELED, web_error_status
 
 # An app window's first page is empty, and may commit after the view's first navigation has begun: no page can
 # go there itself (Chromium stops a page's own data: navigations of the top), so a commit of it is never the
 # view's.
 FIRST_PAGE = "data:text/html,"
+# Chromium gives up a navigation that shows nothing (net::ERR_ABORTED) when another replaces it, and also when
+# its answer is a download or has no content, or the page stops it (window.stop()). WebView2 reports the first
+# as OPERATION_CANCELED, the others as CONNECTION_ABORTED, the page before still shown.
+ABORTED = "net::ERR_ABORTED"
+NO_CONTENT = (204, 205)
+SAME_DOCUMENT = ("sameDocument", "historySameDocument")
 # The page's navigate event (the Navigation API) shows a navigation without a request first. The listener is
 # the document's first (added before any script of the page, and capturing), so no listener of the page's can
 # hide the event from it. It cancels the navigation and reports it; once the view has allowed it, the bridge
@@ -96,6 +102,7 @@ class Navigation:
         self.next_hop = None  # a redirect's next request, paused before the view answered about this hop
         self.committed = False
         self.http_status = 0
+        self.download = False  # Chromium made it a download
         self.done = False
 
 
@@ -110,6 +117,10 @@ class Navigations:
         self.waiting = {}  # network id -> Fetch.requestPaused event that came before requestWillBeSent
         self.asked = []  # the view's Page.navigate calls whose request Chromium has not named yet, oldest first
         self.view_requests = set()  # network ids of the view's own requests, until they pause
+        self.latest_request = None  # network id of the main frame's newest navigation request
+        self.requested = False  # the page asked to send the top elsewhere, and that has not begun yet
+        self.stopped = False  # the main frame has stopped loading since it last started
+        self.aborted = None  # given up by Chromium; a navigation beginning next replaced it, else it ended
 
     # ---- the view's calls ----
 
@@ -177,6 +188,8 @@ class Navigations:
         if navigation.done:
             return
         navigation.done = True
+        if self.aborted is navigation:
+            self.aborted = None
         if self.resumed is navigation:
             self.resumed = None
         self.bridge.history.forget(navigation)
@@ -194,11 +207,52 @@ class Navigations:
         if asked in self.asked:
             self.asked.remove(asked)
         text = (result or {}).get("errorText") or ((error or {}).get("message") if error else "")
-        if not text:
+        download = bool((result or {}).get("isDownload"))
+        if not text and not download:
             return
         navigation = asked.navigation or self.by_network_id((result or {}).get("loaderId"))
-        if navigation is not None:
+        if navigation is None:
+            return
+        navigation.download = navigation.download or download
+        if text == ABORTED or download:
+            self.given_up(navigation)
+        else:
             self.complete(navigation, False, web_error_status(text))
+
+    def given_up(self, navigation):
+        """Chromium aborted the navigation. Replaced by another, it was cancelled; otherwise it ended where it
+        was, and the page before stays. Which it was is known now, or from what comes next."""
+        if navigation.done:
+            return
+        # A page that showed and was stopped while it loaded: as before, nothing ends.
+        if navigation.committed:
+            self.complete(navigation, False, OPERATION_CANCELED)
+        elif navigation.http_status in NO_CONTENT or navigation.download:
+            self.complete(navigation, False, CONNECTION_ABORTED)
+        elif self.replaced(navigation):
+            self.complete(navigation, False, OPERATION_CANCELED)
+        elif self.stopped:
+            self.complete(navigation, False, CONNECTION_ABORTED)
+        else:
+            self.aborted = navigation
+            self.bridge.trace(f"navigation {navigation.number} given up: ended where it was, unless another begins")
+
+    def replaced(self, navigation):
+        """Another navigation of the top has begun, or is on its way, since this one."""
+        if self.requested:
+            return True
+        if any(asked.navigation is not navigation for asked in self.asked):
+            return True
+        if any(moving is not navigation for moving in self.bridge.history.moving):
+            return True
+        if navigation.network_id is not None and self.latest_request not in (None, navigation.network_id):
+            return True
+        return any(other.number > navigation.number and not other.done for other in self.numbered.values())
+
+    def replaced_by_next(self, network_id):
+        """A navigation of the top has begun: the one given up before it was replaced."""
+        if self.aborted is not None and self.aborted.network_id != network_id:
+            self.complete(self.aborted, False, OPERATION_CANCELED)
 
     def by_network_id(self, network_id):
         if not network_id:
@@ -221,6 +275,8 @@ class Navigations:
             return
         network_id = params["requestId"]
         if "redirectResponse" not in params:
+            self.latest_request = network_id
+            self.replaced_by_next(network_id)
             self.claim(network_id, request_url(params))
         self.gestures.setdefault(network_id, bool(params.get("hasUserGesture")))
         paused = self.waiting.pop(network_id, None)
@@ -307,6 +363,8 @@ class Navigations:
         else:
             navigation.fetch_id = params["requestId"]
             what = "held"
+        if navigation is not None:
+            navigation.http_status = params.get("responseStatusCode", navigation.http_status)
         self.bridge.trace(f"answer {params.get('responseStatusCode', params.get('responseErrorReason'))} to "
                           f"{request_url(params)[:120]}: {what}")
 
@@ -323,10 +381,42 @@ class Navigations:
         self.announce(navigation)
 
     def cdp_Network_loadingFailed(self, params):
-        for navigation in self.numbered.values():
+        for navigation in list(self.numbered.values()):
             if navigation.network_id == params["requestId"] and not navigation.done:
-                reason = "net::ERR_ABORTED" if params.get("canceled") else params.get("errorText", "")
-                self.complete(navigation, False, web_error_status(reason))
+                reason = ABORTED if params.get("canceled") else params.get("errorText", "")
+                if reason == ABORTED:
+                    self.given_up(navigation)
+                else:
+                    self.complete(navigation, False, web_error_status(reason))
+
+    # What the main frame does next tells a navigation given up that was replaced from one that ended.
+
+    def cdp_Page_frameRequestedNavigation(self, params):
+        if params.get("frameId") == self.bridge.main_frame and params.get("disposition", "currentTab") == "currentTab":
+            self.requested = True
+
+    def cdp_Page_frameStartedNavigating(self, params):
+        if params.get("frameId") != self.bridge.main_frame or params.get("navigationType") in SAME_DOCUMENT:
+            return
+        self.requested = self.stopped = False
+        self.replaced_by_next(params.get("loaderId"))
+
+    def cdp_Page_frameStartedLoading(self, params):
+        if params.get("frameId") == self.bridge.main_frame:
+            self.stopped = False
+
+    def cdp_Page_frameStoppedLoading(self, params):
+        if params.get("frameId") != self.bridge.main_frame:
+            return
+        self.stopped = True
+        navigation = self.aborted
+        if navigation is not None:
+            self.complete(navigation, False, OPERATION_CANCELED if self.replaced(navigation) else CONNECTION_ABORTED)
+
+    def cdp_Page_downloadWillBegin(self, params):
+        # Chromium tells of a download after it has given up its navigation (downloads are denied: no file).
+        if params.get("frameId") == self.bridge.main_frame and self.aborted is not None:
+            self.complete(self.aborted, False, CONNECTION_ABORTED)
 
     def cdp_Page_frameNavigated(self, params):
         frame = params["frame"]

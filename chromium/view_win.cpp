@@ -194,6 +194,9 @@ LRESULT CALLBACK focusWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 constexpr wchar_t focusWindowClass[] = L"QuillmoorChromiumFocus";
 constexpr UINT focusSettledMessage = WM_APP + 8;
+constexpr UINT moveCheckMessage = WM_APP + 9;
+
+bool samePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
 
 HWND createFocusWindow(HWND parent) {
     WNDCLASSW windowClass{};
@@ -216,8 +219,11 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
         moveHook = SetWindowsHookExW(WH_CALLWNDPROCRET, afterWindowMessage, nullptr,
                                      GetWindowThreadProcessId(parent, nullptr));
         focusWindow = createFocusWindow(parent);
+        // The host placed the view where the window is now.
+        parentOrigin = notifiedOrigin = clientOrigin();
     }
     ~Controller() {
+        checkMoveNotified();
         if (moveHook != nullptr)
             UnhookWindowsHookEx(moveHook);
         if (focusWindow != nullptr)
@@ -279,8 +285,13 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     CHROMIUM_NOT_DONE(20)
     CHROMIUM_NOT_DONE(21)
     CHROMIUM_NOT_DONE(22)
-    // Chromium's window already follows the host's moves (the move hook); nothing more to do yet.
-    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() noexcept override { return S_OK; }
+    // Chromium's window follows the host's moves by itself (the move hook), but WebView2 places its pop-up
+    // lists and accessibility rectangles from what the host tells it: the bridge hears where it was told.
+    HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() noexcept override {
+        notifiedOrigin = clientOrigin();
+        sendMessage({"notified", std::to_string(notifiedOrigin.x), std::to_string(notifiedOrigin.y)});
+        return S_OK;
+    }
     CHROMIUM_NOT_DONE(24)
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** value) noexcept override {
         if (value == nullptr)
@@ -290,11 +301,34 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
 
     WebView* view() const { return webView.Get(); }
     void moved(HWND window) {
-        if (window != parent || !hasBounds)
+        if (window != parent)
             return;
-        POINT origin = screenOrigin();
-        if (origin.x != sentOrigin.x || origin.y != sentOrigin.y)
+        // A host calls NotifyParentWindowPositionChanged from its WM_MOVE, which has run by now; one that
+        // answers later has until the end of this turn of its message loop (the check is posted behind what
+        // it posted itself).
+        POINT origin = clientOrigin();
+        if (!samePoint(origin, parentOrigin)) {
+            parentOrigin = origin;
+            if (!samePoint(origin, notifiedOrigin) && !moveCheckPosted) {
+                moveCheckPosted =
+                    focusWindow != nullptr && PostMessageW(focusWindow, moveCheckMessage, 0, 0) != FALSE;
+                if (!moveCheckPosted)
+                    checkMoveNotified();
+            }
+        }
+        if (!hasBounds)
+            return;
+        POINT viewOrigin = screenOrigin();
+        if (!samePoint(viewOrigin, sentOrigin))
             sendBounds();
+    }
+    // The window moved and the host did not tell the view where it is now: the bridge says so.
+    void checkMoveNotified() {
+        moveCheckPosted = false;
+        if (!samePoint(parentOrigin, notifiedOrigin)) {
+            sendMessage({"unnotified", std::to_string(parentOrigin.x), std::to_string(parentOrigin.y)});
+            notifiedOrigin = parentOrigin; // told once
+        }
     }
     void raiseKey(int32_t kind, uint32_t virtualKey) {
         auto args = adopt(new AcceleratorKeyPressedArgs(kind, virtualKey));
@@ -332,6 +366,11 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     }
 
   private:
+    POINT clientOrigin() const {
+        POINT origin{0, 0};
+        ClientToScreen(parent, &origin);
+        return origin;
+    }
     void focusMoved(bool toView) {
         focusInView = toView;
         viewAsked = viewAsked || toView;
@@ -363,6 +402,9 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     RECT placed{};
     bool hasBounds = false;
     POINT sentOrigin{};
+    POINT parentOrigin{};   // the parent's client area on the screen, as last seen
+    POINT notifiedOrigin{}; // the same, where the host last told the view it was
+    bool moveCheckPosted = false;
 };
 
 LRESULT CALLBACK afterWindowMessage(int code, WPARAM wParam, LPARAM lParam) {
@@ -378,6 +420,11 @@ LRESULT CALLBACK focusWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     if (message == focusSettledMessage) {
         if (shownController != nullptr)
             shownController->focusSettled();
+        return 0;
+    }
+    if (message == moveCheckMessage) {
+        if (shownController != nullptr)
+            shownController->checkMoveNotified();
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);

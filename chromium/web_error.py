@@ -14,10 +14,13 @@ STATUS = {
     "net::ERR_INTERNET_DISCONNECTED": 11,
     "net::ERR_CONNECTION_REFUSED": 12,
     "net::ERR_NAME_NOT_RESOLVED": 13,
+    # A navigation another replaced; one that ended where it was (a download, a 204 answer, window.stop()) is
+    # CONNECTION_ABORTED instead (navigations.py).
     "net::ERR_ABORTED": 14,
     "net::ERR_TOO_MANY_REDIRECTS": 15,
     "net::ERR_UNSAFE_REDIRECT": 15,
 }
+CONNECTION_ABORTED = 9
 OPERATION_CANCELED = 14
 CERTIFICATE_IS_INVALID = 5
 

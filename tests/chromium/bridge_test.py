@@ -19,7 +19,7 @@ import navigations  # noqa: E402
 import keys  # noqa: E402
 import menus  # noqa: E402
 import wire  # noqa: E402
-from web_error import OPERATION_CANCELED  # noqa: E402
+from web_error import CONNECTION_ABORTED, OPERATION_CANCELED  # noqa: E402
 
 SESSION = "view-session"
 MAIN = "MAINFRAME"
@@ -29,6 +29,7 @@ LOADING = "data:text/html;charset=utf-8;base64," + base64.b64encode(LOADING_HTML
 START = "https://checkout.stripe.com/c/pay/cs_test_1"
 OTHER = "https://checkout.stripe.com/c/pay/elsewhere"
 THANKS = "https://quillmoor.com/thanks"
+TERMS = "https://checkout.stripe.com/c/pay/terms.pdf"
 
 
 class Chromium:
@@ -129,18 +130,34 @@ def loads(loader):
             event("Page.loadEventFired", {})]
 
 
-def answered(status):
-    return event("Network.responseReceived", {"requestId": "L2", "loaderId": "L2", "frameId": MAIN,
+def answered(status, loader="L2"):
+    return event("Network.responseReceived", {"requestId": loader, "loaderId": loader, "frameId": MAIN,
                                               "type": "Document", "response": {"status": status}})
 
 
-def replied(url, loader, error=None):
+def replied(url, loader, error=None, download=False):
     def step(b, chromium):
-        result = {"frameId": MAIN, "loaderId": loader}
+        result = {"frameId": MAIN, "loaderId": loader, "isDownload": download}
         if error:
             result["errorText"] = error
         chromium.reply_to_navigate(url, result)
     return step
+
+
+def in_frame(method, frame=MAIN, **more):
+    return event(method, {"frameId": frame, **more})
+
+
+STOPS = in_frame("Page.frameStoppedLoading")
+DOWNLOAD_BEGINS = in_frame("Page.downloadWillBegin", guid="G1", url=TERMS, suggestedFilename="terms.pdf")
+
+
+def begins(url, loader):
+    return in_frame("Page.frameStartedNavigating", url=url, loaderId=loader, navigationType="differentDocument")
+
+
+def page_sends_top(url):
+    return in_frame("Page.frameRequestedNavigation", reason="scriptInitiated", url=url, disposition="currentTab")
 
 
 def failed(loader):
@@ -311,6 +328,41 @@ ROWS = [
     dict(name="a 503 answer completes the view's navigation successfully",
          steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), answered(503), *START_PAGE],
          told=LOADING_SHOWN + START_SHOWN),
+    # Chromium gives up a navigation (net::ERR_ABORTED) that ends where it was, the page before still shown:
+    # WebView2 completes it with CONNECTION_ABORTED. One another navigation replaced, or the view refused, is
+    # OPERATION_CANCELED. The events in the orders a real Chromium sends them.
+    *[dict(name=f"given up: {what}: status {status}", answers=answers,
+           steps=[*asked(TERMS, "L3", gesture=True), *then],
+           told=[f"starting 1 {TERMS} 1 0", f"completed 1 0 {status}", *after])
+      for what, then, status, after, answers in [
+          ("a download, told after the frame stopped loading",
+           [answered(200, "L3"), failed("L3"), STOPS, DOWNLOAD_BEGINS], CONNECTION_ABORTED, [], True),
+          ("a download, told before the frame stopped loading",
+           [answered(200, "L3"), failed("L3"), DOWNLOAD_BEGINS, STOPS], CONNECTION_ABORTED, [], True),
+          ("a 204 answer", [answered(204, "L3"), failed("L3"), STOPS], CONNECTION_ABORTED, [], True),
+          ("a 205 answer", [answered(205, "L3"), failed("L3")], CONNECTION_ABORTED, [], True),
+          ("the page's window.stop()", [failed("L3"), STOPS], CONNECTION_ABORTED, [], True),
+          ("the frame stopped loading before the failure was told", [STOPS, failed("L3")], CONNECTION_ABORTED, [],
+           True),
+          # The page sends the top elsewhere: Chromium names that first, then gives the navigation up, and
+          # stops and starts the frame.
+          ("replaced by the page's own navigation",
+           [page_sends_top(OTHER), failed("L3"), STOPS, begins(OTHER, "L4"), *asked(OTHER, "L4")],
+           OPERATION_CANCELED, [f"starting 2 {OTHER} 0 0"], True),
+          # The view's own (or any the browser starts): given up, then the next begins, without a stop between.
+          ("replaced by the view's navigation", [NAVIGATES, failed("L3"), begins(START, "L4"), *asked(START, "L4")],
+           OPERATION_CANCELED, [f"starting 2 {START} 1 0"], True),
+          ("replaced by a navigation nobody announced", [failed("L3"), begins(OTHER, "L4")], OPERATION_CANCELED, [],
+           True),
+          # A frame of the page stopping says nothing of the top.
+          ("a frame stopped loading, then the next navigation began",
+           [failed("L3"), in_frame("Page.frameStoppedLoading", "CHILD"), begins(OTHER, "L4")],
+           OPERATION_CANCELED, [], True),
+          ("refused by the view, whatever Chromium says next",
+           [checkout("decide", "1", "1"), failed("L3"), STOPS, DOWNLOAD_BEGINS], OPERATION_CANCELED, [], False)]],
+    dict(name="the view's own navigation to a download: status 9 from the reply, the page before stays",
+         steps=[checkout("navigate", TERMS), *asked(TERMS, "L3"), replied(TERMS, "L3", download=True), failed("L3")],
+         told=[f"starting 1 {TERMS} 1 0", f"completed 1 0 {CONNECTION_ABORTED}"]),
     # A window the view never heard of (opened by a person's middle-click) takes no answer meant for another.
     dict(name="a pop-up left unhandled, then one handled, each by its own number",
          steps=[window("T1", "https://hooks.stripe.com/help"), window_asks("T1", "https://hooks.stripe.com/help"),

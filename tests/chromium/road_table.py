@@ -7,13 +7,16 @@ Row keys: name, start, lines, code; steps (run once LOADED arrives) and on ({sta
 asked (access log lines that must appear), asked_once, asked_times ({line: times}), never (hosts that must
 never be asked for anything), unseen (hosts asked for documents at most, never for what a page that showed
 would load), bridge_lacks (regular expressions no line of the bridge's log may match),
-bridge_says (regular expressions each matched by some line of it), env (for scripts/chromium-checkout), args
-(the checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager).
-Every row that starts (READY) has its start address announced as the user's navigation."""
+bridge_says (regular expressions each matched by some line of it), unsaved (names of files no download may
+leave in the user's downloads folder or the row's own), env (for scripts/chromium-checkout), args (the
+checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager).
+Every row that starts (READY) has its start address announced as the user's navigation, and every move of the
+checkout window in any row is told to the view (the bridge says "move not notified" of one that was not)."""
 
 import os
 import re
 import shutil
+import subprocess
 import sys
 import time
 
@@ -36,6 +39,34 @@ def click_until(title, fraction, request):
             if rig.wait_for_log(world, offset, request, 3.0):
                 return []
         return [f"clicking {title!r} at {fraction} never led to {request!r}"]
+    return step
+
+
+def bridge_lines(world):
+    """What the bridge of the row running now has said so far, without its times."""
+    path = os.path.join(world.row_folder, "bridge", "bridge.log")
+    if not os.path.exists(path):
+        return []
+    with open(path, encoding="utf-8") as log:
+        return [line.split(" ", 1)[1] for line in log.read().splitlines() if " " in line]
+
+
+def bridge_said(world, pattern, limit):
+    """True once the bridge has said a line matching the regular expression `pattern`, waiting for it."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if any(re.fullmatch(pattern, line) for line in bridge_lines(world)):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def waits_for_bridge(pattern, limit=15.0):
+    """Waits until the bridge has said a line matching `pattern`, for `limit` seconds at most; says nothing
+    itself, so that the row goes on to its end (its `bridge_says` judges)."""
+    def step(world, offset):
+        bridge_said(world, pattern, limit)
+        return []
     return step
 
 
@@ -137,6 +168,27 @@ def close_button(world, offset):
     return []
 
 
+def download_folders():
+    """Where Chromium saves downloads unless told otherwise: the user's XDG downloads folder, or ~/Downloads
+    when that is the home folder itself (as it is without a user-dirs.dirs)."""
+    home = os.path.expanduser("~")
+    try:
+        named = subprocess.run(["xdg-user-dir", "DOWNLOAD"], capture_output=True, timeout=10).stdout.decode().strip()
+    except (OSError, subprocess.TimeoutExpired):
+        named = ""
+    return {os.path.join(home, "Downloads"), *([named] if named and named != home else [])}
+
+
+def saved_since(moment, name, folder):
+    """Files called `name` (or a download's partial file of it) written since `moment`, in the downloads
+    folders or anywhere under the row's folder."""
+    places = [(place, files) for top in download_folders() if os.path.isdir(top)
+              for place, files in [(top, os.listdir(top))]]
+    places += [(place, files) for place, _, files in os.walk(folder)]
+    return [os.path.join(place, file) for place, files in places for file in files
+            if file.startswith(name) and os.path.getmtime(os.path.join(place, file)) >= moment]
+
+
 def run_row(checkout, work, world, index, row, folder=None, profiles=None):
     """A row's `before` is a run of its own (start, steps, lines, code) made first with the same browser
     profile, as the customer's earlier visit."""
@@ -159,6 +211,8 @@ def run_road(checkout, work, world, index, row, folder, profiles):
         if said:
             return ["the earlier run: " + line for line in said]
     offset = world.log_size()
+    world.row_folder = folder
+    begun_at = time.time()
     complaints = []
     # A row's steps run once LOADED arrives; its `on` steps once their own line does.
     triggers = {b"LOADED": row.get("steps", []), **row.get("on", {})}
@@ -223,6 +277,14 @@ def run_road(checkout, work, world, index, row, folder, profiles):
                      None)
         if first is None or not first.endswith(" 1 0"):
             complaints.append(f"the start address was announced as {first!r}, expected the user's (1 0)")
+    # WebView2 hears of its parent's moves only from the host (NotifyParentWindowPositionChanged): a program
+    # that leaves a move untold passes nothing that moved its window.
+    for line in said:
+        if line.startswith("move not notified"):
+            complaints.append(f"bridge said {line!r}")
+    for name in row.get("unsaved", []):
+        for path in saved_since(begun_at, name, folder):
+            complaints.append(f"a download left {path}")
     for pattern in row.get("bridge_says", []):
         if not any(re.fullmatch(pattern, line) for line in said):
             complaints.append(f"bridge never said {pattern!r}")

@@ -12,8 +12,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
-from road_table import (READY_LOADED, away_and_back, click, click_until, close_button, keyboard_in_checkout,  # noqa: E402
-                        keyboard_in_page, keys_typed, main, press, showing, view_above_checkout)
+from road_table import (READY_LOADED, away_and_back, bridge_said, click, click_until, close_button,  # noqa: E402
+                        keyboard_in_checkout, keyboard_in_page, keys_typed, main, press, showing,
+                        view_above_checkout, waits_for_bridge)
 
 
 def view_over_checkout(world, offset):
@@ -107,24 +108,38 @@ def move_checkout(x, y):
     return step
 
 
-def drag_title_bar(world, offset):
+def drag_title_bar(view):
     """A person drags the checkout window by the window manager's title bar (above its client area), then
-    waits for Chromium's window to follow, so view_over_checkout can tell."""
-    checkout = rig.find_window(rig.CHECKOUT_TITLE)
-    x, y, width, height = rig.geometry(checkout)
-    rig.xdotool("mousemove", "--sync", str(x + width // 2), str(y - 8), "mousedown", "1", check=True)
-    for step in range(1, 11):
-        rig.xdotool("mousemove", "--sync", str(x + width // 2 - step * 30), str(y - 8 - step * 5), check=True)
-        time.sleep(0.05)
-    rig.xdotool("mouseup", "1", check=True)
-    moved = rig.geometry(checkout)
-    if moved[:2] == (x, y):
-        return [f"the checkout window stayed at {(x, y)} when dragged by its title bar"]
-    expected = (moved[0], moved[1], moved[2], moved[3] - rig.FOOTER_HEIGHT)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and rig.geometry(rig.find_window(r"metrics .*")) != expected:
-        time.sleep(0.1)
-    return []
+    waits for the view (Chromium's window, named as the regular expression `view` says) to follow, so
+    view_over_checkout can tell."""
+    def step(world, offset):
+        checkout = rig.find_window(rig.CHECKOUT_TITLE)
+        x, y, width, height = rig.geometry(checkout)
+        rig.xdotool("mousemove", "--sync", str(x + width // 2), str(y - 8), "mousedown", "1", check=True)
+        for move in range(1, 11):
+            rig.xdotool("mousemove", "--sync", str(x + width // 2 - move * 30), str(y - 8 - move * 5), check=True)
+            time.sleep(0.05)
+        rig.xdotool("mouseup", "1", check=True)
+        moved = rig.geometry(checkout)
+        if moved[:2] == (x, y):
+            return [f"the checkout window stayed at {(x, y)} when dragged by its title bar"]
+        expected = (moved[0], moved[1], moved[2], moved[3] - rig.FOOTER_HEIGHT)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and rig.geometry(rig.find_window(view)) != expected:
+            time.sleep(0.1)
+        return []
+    return step
+
+
+def move_told(world, offset):
+    """The checkout told the view where its window is now (NotifyParentWindowPositionChanged): the bridge
+    heard of the place the window's client area has on the screen."""
+    x, y = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))[:2]
+    if bridge_said(world, f"from-view notified {x} {y}", 10.0):
+        return []
+    # Closed either way: a row that already failed ends now rather than at its time limit.
+    rig.click_close_button()
+    return [f"the view was never told the window is at {x},{y}"]
 
 
 LOADING_PAGE_BACKGROUND = "#F2F2F7"  # browser/loading_page.html
@@ -208,6 +223,8 @@ def right_click(title):
 
 PAY = "https://checkout.stripe.com/c/pay/cs_test_1"
 KEYS = "https://checkout.stripe.com/c/pay/cs_test_keys"
+DOWNLOAD = "https://checkout.stripe.com/c/pay/download"
+DOWNLOAD_PAGE = "Stripe Checkout: download"
 KEYS_PAGE = "Stripe Checkout: keys"
 KEYS_WINDOW = r"Stripe Checkout: keys \(ready\)"
 
@@ -259,8 +276,15 @@ KEYBOARD_ROWS = [
     dict(name="under a window manager, the view lies over the checkout at its zoom, above it and along when dragged; "
               "the Close button clicked closes",
          start="https://checkout.stripe.com/c/pay/metrics", window_manager=True,
-         steps=[view_over_checkout, away_and_back, view_above_checkout("metrics .*"), drag_title_bar,
+         steps=[view_over_checkout, away_and_back, view_above_checkout("metrics .*"), drag_title_bar(r"metrics .*"),
                 view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
+    # WebView2 hears of its parent's moves only from the host: a drag by the title bar is told to the view
+    # (a move left untold fails every row), and the customer pays after it.
+    dict(name="dragged by its title bar, the checkout tells the view where it is; the customer pays",
+         start=DOWNLOAD, window_manager=True,
+         steps=[drag_title_bar(re.escape(DOWNLOAD_PAGE) + ".*"), move_told,
+                click_until(DOWNLOAD_PAGE, 0.75, "checkout.stripe.com GET /c/pay/cs_test_1/complete document")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10),
 ]
 
 ROWS = [
@@ -373,6 +397,16 @@ ROWS = [
                 press("Stripe Checkout: back", "alt+Left"), press("Bank page", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0, asked_times={"acs.bank.example GET /stay document": 2},
          bridge_says=[r"to-view starting \d+ https://acs\.bank\.example/stay 0 0"]),
+    # A link to a file the browser saves: WebView2 completes that navigation with IsSuccess FALSE and status
+    # 9, and the page stays; the checkout goes on to be paid. Nothing is saved anywhere.
+    dict(name="a download clicked after the page loaded ends nothing; the customer pays",
+         start=DOWNLOAD,
+         steps=[click_until(DOWNLOAD_PAGE, 0.25, "checkout.stripe.com GET /c/pay/download/terms.pdf document"),
+                waits_for_bridge(r"to-view completed \d+ 0 9"),
+                click_until(DOWNLOAD_PAGE, 0.75, "checkout.stripe.com GET /c/pay/cs_test_1/complete document")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, unsaved=["terms.pdf"],
+         bridge_says=[r"to-view completed \d+ 0 9"],
+         asked_once=["checkout.stripe.com GET /c/pay/download/terms.pdf document"]),
     # Chromium loads a 404 answer as a page; WebView2 reports it as a failure without a network error.
     dict(name="a 404 page ends the checkout", start="https://checkout.stripe.com/c/pay/no-such-session",
          lines=[b"READY", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"], code=11),

@@ -43,6 +43,8 @@ def redirect(location, status=302):
 
 
 SLOW_S = 8
+# A file a browser saves rather than shows: a PDF, served as an attachment.
+TERMS_PDF = b"%PDF-1.4\n% Quillmoor test world: the provider's terms\n%%EOF\n"
 EVIL = "https://evil.example/steal"
 DONE = "https://quillmoor.com/thanks?order=9"
 OWN_PAGE = ("location = window.URL.createObjectURL(new Blob(['<title>Blob</title><p>You should never see this'], "
@@ -295,6 +297,25 @@ PAGES = {
     ("www.quillmoor.com", "/nest"): page(
         "Store frame", "<input class='half' placeholder='Two frames deep'><p class='half'>Two frames deep</p>"),
 
+    # Answers that show no page: the provider's terms as a file to save (a download), a ping answered with
+    # 204, and a slow page the page's own script stops on its way. Each page's bottom half pays.
+    ("checkout.stripe.com", "/c/pay/download"): page(
+        "Stripe Checkout: download", link("/c/pay/download/terms.pdf", "The terms (PDF)") +
+        link("/c/pay/cs_test_1/complete", "Pay")),
+    ("checkout.stripe.com", "/c/pay/download/terms.pdf"): ("attachment", "terms.pdf", "application/pdf", TERMS_PDF),
+    ("checkout.stripe.com", "/c/pay/no-content"): page(
+        "Stripe Checkout: no content", link("/c/pay/no-content/ping", "Ping") +
+        link("/c/pay/cs_test_1/complete", "Pay")),
+    ("checkout.stripe.com", "/c/pay/no-content/ping"): ("status", 204, ""),
+    ("checkout.stripe.com", "/c/pay/stop"): page(
+        "Stripe Checkout: stop", button("Go, then stop", "location = '/c/pay/slow'; setTimeout(() => stop(), 500);") +
+        link("/c/pay/cs_test_1/complete", "Pay")),
+    ("checkout.stripe.com", "/c/pay/supersede"): page(
+        "Stripe Checkout: supersede",
+        button("Go, then elsewhere", "location = '/c/pay/slow'; "
+               "setTimeout(() => { location = '/c/pay/cs_test_1/complete'; }, 500);") +
+        link("/c/pay/cs_test_1/complete", "Pay")),
+
     # The provider, down for a while: its answer is a page of its own, with 503.
     ("checkout.stripe.com", "/c/pay/unavailable"): ("status", 503,
                                                     page("Service unavailable", "<p>Try again later</p>")),
@@ -338,6 +359,9 @@ def answer(host, method, target, body):
     elif isinstance(found, tuple) and found[0] == "echo":
         # A form sent here goes on to the given address with its fields as the query.
         return 303, [("Location", found[1] + "?" + body.decode(errors="replace"))], b""
+    elif isinstance(found, tuple) and found[0] == "attachment":
+        _, name, kind, content = found
+        return 200, [("Content-Type", kind), ("Content-Disposition", f'attachment; filename="{name}"')], content
     elif isinstance(found, tuple) and found[0] == "status":
         return found[1], [("Content-Type", "text/html; charset=utf-8")], found[2].encode()
     elif isinstance(found, tuple):
