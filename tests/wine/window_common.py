@@ -165,3 +165,38 @@ def trunc_div(a, b):
 
 def R(logical, scale):
     return int(logical * scale + 0.5)
+
+
+def expected_window(parent, scale, m, work=None):
+    """The window's own arithmetic, for the suites that read its rectangle back: the outer rectangle the
+    program should ask for (centred on the parent or the screen, within `work`, the work area of the monitor it
+    goes to, by default the metrics' one, and never taller than it), the one the system gives (cut to the
+    maximum tracking size when wider than that), and the client size."""
+    width = R(560, scale)
+    if parent is None:
+        height = R(760, scale)
+    else:
+        h = min(max(parent[3] / scale - 90.0, 520.0), 900.0)
+        height = R(int(h), scale)
+    frame = m["frame"]
+    W = width + frame[2] - frame[0]
+    H = height + frame[3] - frame[1]
+    left, top, right, bottom = work or m["workArea"]
+    H = min(H, bottom - top)
+    if parent is None:
+        x = trunc_div(m["screen"][0] - W, 2)
+        y = trunc_div(m["screen"][1] - H, 2)
+    else:
+        x = int(parent[0] + parent[2] * 0.5) - W // 2
+        y = int(parent[1] + parent[3] * 0.5) - H // 2
+    if x + W > right:
+        x = right - W
+    if y + H > bottom:
+        y = bottom - H
+    if x < left:
+        x = left
+    if y < top:
+        y = top
+    asked = [x, y, x + W, y + H]
+    given_w, given_h = min(W, m["maxTrack"][0]), min(H, m["maxTrack"][1])
+    return asked, [x, y, x + given_w, y + given_h], [given_w - (frame[2] - frame[0]), given_h - (frame[3] - frame[1])]

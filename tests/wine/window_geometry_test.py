@@ -9,7 +9,7 @@ import sys
 
 from checkout_rig import check_rows
 from window_common import (BS_DEFPUSHBUTTON, R, Rig, WS_CAPTION, WS_CHILD, WS_CLIPSIBLINGS, WS_EX_TOPMOST,
-                           WS_EX_WINDOWEDGE, WS_SYSMENU, WS_TABSTOP, WS_VISIBLE, trunc_div)
+                           WS_EX_WINDOWEDGE, WS_SYSMENU, WS_TABSTOP, WS_VISIBLE, expected_window)
 
 wine, app, probe, prefix, shots = sys.argv[1:6]
 rig = Rig(wine, app, probe, prefix)
@@ -20,39 +20,6 @@ def set_dpi(dpi):
     run = rig.wine_command("reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD",
                            "/d", str(dpi), "/f")
     assert run.exit_code == 0, f"reg add LogPixels {dpi}: {run.exit_code}"
-
-
-def expected_window(parent, scale, m):
-    """The outer rectangle the program should ask for (never taller than the work area), and the one the
-    system gives (cut to the maximum tracking size when wider than that)."""
-    width = R(560, scale)
-    if parent is None:
-        height = R(760, scale)
-    else:
-        h = min(max(parent[3] / scale - 90.0, 520.0), 900.0)
-        height = R(int(h), scale)
-    frame = m["frame"]
-    W = width + frame[2] - frame[0]
-    H = height + frame[3] - frame[1]
-    left, top, right, bottom = m["workArea"]
-    H = min(H, bottom - top)
-    if parent is None:
-        x = trunc_div(m["screen"][0] - W, 2)
-        y = trunc_div(m["screen"][1] - H, 2)
-    else:
-        x = int(parent[0] + parent[2] * 0.5) - W // 2
-        y = int(parent[1] + parent[3] * 0.5) - H // 2
-    if x + W > right:
-        x = right - W
-    if y + H > bottom:
-        y = bottom - H
-    if x < left:
-        x = left
-    if y < top:
-        y = top
-    asked = [x, y, x + W, y + H]
-    given_w, given_h = min(W, m["maxTrack"][0]), min(H, m["maxTrack"][1])
-    return asked, [x, y, x + given_w, y + given_h], [given_w - (frame[2] - frame[0]), given_h - (frame[3] - frame[1])]
 
 
 def expected_controls(client, scale):

@@ -10,7 +10,7 @@ import os
 import sys
 
 from checkout_rig import check_rows
-from window_common import Rig, TwoMonitors, trunc_div
+from window_common import Rig, TwoMonitors, expected_window
 
 wine, app, probe, prefix, folder = sys.argv[1:6]
 
@@ -63,29 +63,6 @@ ROWS = [
     dict(name="above: parent taller than the primary", layout="above", parent=[100, 0, 1000, 1000],
          monitor="primary", capped=True),
 ]
-
-
-def expected_window(parent, work, m):
-    """The window's outer rectangle at 96 DPI, by the same rules the geometry suite checks on one monitor,
-    within the given work area; and its client size."""
-    width, height = 560, 760
-    if parent is not None:
-        height = int(min(max(parent[3] - 90.0, 520.0), 900.0))
-    frame = m["frame"]
-    W = width + frame[2] - frame[0]
-    H = height + frame[3] - frame[1]
-    left, top, right, bottom = work
-    H = min(H, bottom - top)
-    if parent is None:
-        x = trunc_div(m["screen"][0] - W, 2)
-        y = trunc_div(m["screen"][1] - H, 2)
-    else:
-        x = int(parent[0] + parent[2] * 0.5) - W // 2
-        y = int(parent[1] + parent[3] * 0.5) - H // 2
-    x = max(min(x, right - W), left)
-    y = max(min(y, bottom - H), top)
-    W, H = min(W, m["maxTrack"][0]), min(H, m["maxTrack"][1])
-    return [x, y, x + W, y + H], [W - (frame[2] - frame[0]), H - (frame[3] - frame[1])]
 
 
 display = TwoMonitors(folder)
@@ -147,7 +124,7 @@ def run_row(row):
     if window is None:
         return complaints + ["the probe could not describe the window"]
     rect, client = window["rect"], window["client"]
-    want, want_client = expected_window(parent, work, m)
+    _, want, want_client = expected_window(parent, 1.0, m, work)
     if rect != want:
         complaints.append(f"window {rect}, expected {want}")
     if client != [0, 0, *want_client]:
