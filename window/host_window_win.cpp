@@ -22,7 +22,6 @@ constexpr DWORD hostExStyle = WS_EX_TOPMOST;
 // The work area of the monitor the window goes to: the one nearest the parent's centre, so a parent on a
 // second monitor gets the checkout beside it; without a parent, the primary one's.
 RECT placementWorkArea(const LaunchOptions& options) {
-    RECT work{};
     if (options.hasParentRect) {
         PixelPoint centre = parentCentre(options.parentRect);
         MONITORINFO monitor{};
@@ -30,6 +29,7 @@ RECT placementWorkArea(const LaunchOptions& options) {
         if (GetMonitorInfoW(MonitorFromPoint(POINT{centre.x, centre.y}, MONITOR_DEFAULTTONEAREST), &monitor))
             return monitor.rcWork;
     }
+    RECT work{};
     SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     return work;
 }
