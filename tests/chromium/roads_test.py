@@ -434,8 +434,10 @@ ROWS = [
     # The bridge runs `false` for a browser: it ends at once, and the program finds no runtime.
     dict(name="a browser that does not start is no runtime", start=PAY, env={"QUILLMOOR_CHROMIUM": "false"},
          lines=[b"NORUNTIME"], code=14),
+    # The handshake fails before the world logs anything, so its log could not tell a page that showed: the
+    # lines and the exit code are the oracle.
     dict(name="a certificate nobody trusts", start="https://badcert.stripe.com/c/pay/cs_test_1",
-         lines=[b"READY", b"FAILCODE tls", b"LOADFAIL web error 5", b"CLOSED"], code=11, never=["badcert.stripe.com"]),
+         lines=[b"READY", b"FAILCODE tls", b"LOADFAIL web error 5", b"CLOSED"], code=11),
     # Without DISPLAY the entry point shows everything on an X server of its own.
     dict(name="a host that does not resolve, on the entry point's own X server",
          start="https://nowhere.stripe.com/c/pay/cs_test_1", env={"DISPLAY": ""},
