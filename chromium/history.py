@@ -6,7 +6,11 @@ Chromium acts on those keys and buttons only when the page leaves them alone, so
 own world, the first of every document (capturing, added before any script of the page), cancels the real
 ones (a page's synthetic events move nothing, and are ignored) and reports them through a binding. A
 cross-document move cannot be held once begun (its navigate event cannot be cancelled, and one to an entry
-without a request never reaches Fetch), hence the input."""
+without a request never reaches Fetch), hence the input.
+
+A move between entries of one document (made by pushState) is no navigation for WebView2: the listener tells
+it by the Navigation API's entries (the DevTools protocol's history does not say which document an entry
+belongs to), and the bridge makes it unasked."""
 
 import urllib.parse
 
@@ -14,6 +18,14 @@ from web_error import OPERATION_CANCELED
 
 BINDING = "quillmoorHistory"
 WATCH = """
+const quillmoorMove = step => {
+  // The entry's address when it belongs to this document (the top's: a frame's entries are its own).
+  let to;
+  try {
+    if (window === top) to = navigation.entries()[navigation.currentEntry.index + step];
+  } catch (e) {}
+  %s(to && to.sameDocument ? step + ' ' + to.url : String(step));
+};
 addEventListener('keydown', e => {
   if (!e.isTrusted) return;
   const alone = e.altKey && !e.ctrlKey && !e.shiftKey && !e.metaKey;
@@ -21,14 +33,14 @@ addEventListener('keydown', e => {
                (alone ? {ArrowLeft: -1, ArrowRight: 1}[e.key] : undefined);
   if (!step) return;
   e.preventDefault();
-  if (!e.repeat) %s(String(step));
+  if (!e.repeat) quillmoorMove(step);
 }, true);
 addEventListener('mouseup', e => {
   if (!e.isTrusted || (e.button !== 3 && e.button !== 4)) return;
   e.preventDefault();
-  %s(e.button === 3 ? '-1' : '1');
+  quillmoorMove(e.button === 3 ? -1 : 1);
 }, true);
-""" % (BINDING, BINDING)
+""" % BINDING
 
 
 def same_address(a, b):
@@ -41,18 +53,21 @@ class History:
         self.first_page = first_page  # the app window's own first page, no entry of the view's
         self.moving = []  # allowed moves whose request, if they make one, has not paused yet
 
-    def asked(self, step):
-        """A move the customer asked for, by `step` entries."""
-        self.bridge.command("Page.getNavigationHistory", reply=lambda result, error: self.got(int(step), result))
+    def asked(self, payload):
+        """A move the customer asked for, by `step` entries, followed by the entry's address when the page
+        found it is of its own document."""
+        step, _, own = payload.partition(" ")
+        self.bridge.command("Page.getNavigationHistory",
+                            reply=lambda result, error: self.got(int(step), result, own))
 
-    def got(self, step, result):
+    def got(self, step, result, own=""):
         if not result:
             return
         entries, index = result["entries"], result["currentIndex"] + step
         if not 0 <= index < len(entries) or entries[index]["url"] == self.first_page:
             return
         entry = entries[index]
-        if same_address(entry["url"], entries[result["currentIndex"]]["url"]):
+        if entry["url"] == own or same_address(entry["url"], entries[result["currentIndex"]]["url"]):
             # Within the document: no navigation to put to the view.
             self.bridge.command("Page.navigateToHistoryEntry", {"entryId": entry["id"]})
             return
@@ -75,6 +90,15 @@ class History:
     def forget(self, navigation):
         if navigation in self.moving:
             self.moving.remove(navigation)
+
+    def within_document(self, url):
+        """The main frame moved within its document. An allowed move that went there made no request, and
+        never will: it ends, and a later request for its address is the page's own, put to the view."""
+        for navigation in self.moving:
+            if navigation.url == url:
+                self.bridge.trace(f"navigation {navigation.number} stayed within the document")
+                self.bridge.navigations.complete(navigation, True, 0)
+                return
 
     def claim(self, url):
         """The allowed move a new main-frame request belongs to, if any."""

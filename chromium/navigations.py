@@ -437,6 +437,10 @@ class Navigations:
                 url = navigation.document
         self.bridge.tell_view("source", url)
 
+    def cdp_Page_navigatedWithinDocument(self, params):
+        if params.get("frameId") == self.bridge.main_frame:
+            self.bridge.history.within_document(params["url"])
+
     def cdp_Network_responseReceived(self, params):
         navigation = self.by_network_id(params["requestId"])
         if navigation is not None:

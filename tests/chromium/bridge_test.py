@@ -30,6 +30,7 @@ START = "https://checkout.stripe.com/c/pay/cs_test_1"
 OTHER = "https://checkout.stripe.com/c/pay/elsewhere"
 THANKS = "https://quillmoor.com/thanks"
 TERMS = "https://checkout.stripe.com/c/pay/terms.pdf"
+STEP2 = "https://checkout.stripe.com/c/pay/cs_test_1/step2"
 
 
 class Chromium:
@@ -158,6 +159,11 @@ def begins(url, loader):
 
 def page_sends_top(url):
     return in_frame("Page.frameRequestedNavigation", reason="scriptInitiated", url=url, disposition="currentTab")
+
+
+def within_document(url):
+    """The main frame moved within its document: pushState, or a move back or forward to such an entry."""
+    return in_frame("Page.navigatedWithinDocument", url=url, navigationType="historyApi")
 
 
 def failed(loader):
@@ -396,6 +402,24 @@ ROWS = [
                 history_replied(2, navigations.FIRST_PAGE, LOADING, START), *commits(LOADING, "L5"), *loads("L5")],
          told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {LOADING} 0 0", f"source {LOADING}", "completed 3 1 0"],
          sent=[("Page.navigateToHistoryEntry", {"entryId": 1})]),
+    # The page pushed an entry (pushState) on the provider's page; Alt+Left goes back to the entry before, in the
+    # same document. WebView2 raises no NavigationStarting for it, and a later request of the page for that
+    # address is put to the view like any other. The page's listener tells an entry of its own document...
+    dict(name="a move back to an entry of the same document is made unasked; a later request there is asked",
+         steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
+                within_document(STEP2), binding("quillmoorHistory", f"-1 {START}"),
+                history_replied(3, navigations.FIRST_PAGE, LOADING, START, STEP2), within_document(START),
+                *asked(START, "L6")],
+         told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {START} 0 0"],
+         sent=[("Page.navigateToHistoryEntry", {"entryId": 2})]),
+    # ...and one it could not tell is put to the view, then ends where Chromium moved within the document.
+    dict(name="an allowed move that stays in the document completes; a later request there is asked",
+         steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
+                within_document(STEP2), binding("quillmoorHistory", "-1"),
+                history_replied(3, navigations.FIRST_PAGE, LOADING, START, STEP2), within_document(START),
+                *asked(START, "L6")],
+         told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {START} 0 0", "completed 3 1 0", f"starting 4 {START} 0 0"],
+         sent=[("Page.navigateToHistoryEntry", {"entryId": 2})]),
     # Windows timing: a GET goes out as soon as it is announced, as WebView2 may send it while its host decides;
     # its answer waits until the view allows it, so a refused page never commits.
     *[dict(name=f"Windows timing: a GET goes out at once; refused {when}, its answer is failed",

@@ -397,6 +397,16 @@ ROWS = [
                 press("Stripe Checkout: back", "alt+Left"), press("Bank page", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0, asked_times={"acs.bank.example GET /stay document": 2},
          bridge_says=[r"to-view starting \d+ https://acs\.bank\.example/stay 0 0"]),
+    # Back to an entry the page pushed is no navigation for WebView2: nothing is put to the checkout. The page
+    # then loads that address again: a request the checkout is asked about (the loading page is the view's
+    # first navigation, the start the second).
+    dict(name="Alt+Left to an entry the page pushed is no navigation; the page's request there is asked",
+         start="https://checkout.stripe.com/c/pay/pushed",
+         steps=[click("Stripe Checkout: pushed", 0.25), press("Stripe Checkout: step 2", "alt+Left"),
+                click("Stripe Checkout: pushed back", 0.75), showing("Stripe Checkout: pushed"), close_button],
+         lines=READY_LOADED + [b"CLOSED"], code=0, asked_times={"checkout.stripe.com GET /c/pay/pushed document": 2},
+         bridge_says=[r"to-view starting ([3-9]|\d\d+) https://checkout\.stripe\.com/c/pay/pushed 1 0"],
+         bridge_lacks=[r"to-view starting \d+ \S+ 0 0"]),
     # A link to a file the browser saves: WebView2 completes that navigation with IsSuccess FALSE and status
     # 9, and the page stays; the checkout goes on to be paid. Nothing is saved anywhere.
     dict(name="a download clicked after the page loaded ends nothing; the customer pays",

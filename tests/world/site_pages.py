@@ -191,6 +191,15 @@ PAGES = {
     ("checkout.stripe.com", "/c/pay/history-back"): page(
         "Stripe Checkout: back", "<p class='half'>Back</p>" + link(DONE, "Done")),
 
+    # History within one document: the provider's page pushes an entry of its own, goes back to the first by
+    # popstate, and then loads itself again.
+    ("checkout.stripe.com", "/c/pay/pushed"): page(
+        "Stripe Checkout: pushed",
+        button("Step 2", "history.pushState(null, '', '/c/pay/pushed/step2'); "
+                         "document.title = 'Stripe Checkout: step 2 (ready)';") +
+        button("Again", "location = 'https://checkout.stripe.com/c/pay/pushed';") +
+        script("addEventListener('popstate', () => { document.title = 'Stripe Checkout: pushed back (ready)'; });")),
+
     # The view's size in CSS pixels and its scale, in the title, where the window's name shows it; a box of
     # 400 x 200 CSS pixels, 100 from the left and 50 from the top, shows how it is drawn.
     ("checkout.stripe.com", "/c/pay/metrics"): page(
