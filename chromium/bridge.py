@@ -176,7 +176,7 @@ class Bridge:
             self.found_target(info)
 
     def found_target(self, info):
-        if self.target or info.get("type") != "page":
+        if self.target or info.get("type") != "page" or info.get("subtype"):
             return
         self.target = info["targetId"]
         self.cdp.send("Target.attachToTarget", {"targetId": self.target, "flatten": True}, reply=self.attached)

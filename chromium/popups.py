@@ -4,9 +4,10 @@ before it asks the network for anything, and the view's answer is applied to tha
 
 Document requests are paused browser-wide, so a window's requests wait until the view has decided. Chromium
 announces a new window (Target.targetCreated) before its first request, whose frame id is the window's
-target id. Its address comes from whichever tells first: the Page.windowOpen that its opener's frame raised
-just before (a script's window.open, a target=_blank link), the window's own target info (a link opened by a
-person), or its first request (an opener whose frame is not watched)."""
+target id. A window a page opened is announced with its own first request's address, never with an address
+paired by order: a window.open can raise Page.windowOpen and then open no window. A window that asks the
+network for nothing (about:blank) takes the address of the windowOpen raised just before it; one a person
+opened carries its address in its target info."""
 
 
 class Popup:
@@ -22,24 +23,31 @@ class Popups:
         self.bridge = bridge
         self.windows = {}  # target id -> Popup, until the view has decided
         self.numbered = {}  # number -> Popup, announced and waiting for the view's answer
-        # Page.windowOpen addresses whose window Chromium has not announced yet, oldest first. Chromium sends
-        # the opener's windowOpen and then the window's targetCreated, on the same pipe.
-        self.opened = []
+        # The last Page.windowOpen's address, until a window comes. Chromium sends the opener's windowOpen and
+        # then the window's targetCreated back to back on the same pipe, so an older one opened no window.
+        self.opened = None
         self.refused = set()  # windows being closed: whatever they ask for fails
         self.last = 0
 
     def window_open(self, url):
-        self.opened.append(url)
+        self.opened = url
 
     def window_created(self, info):
+        if info.get("subtype"):
+            # A prerendered page (or another window Chromium makes for itself) is no window a page asked for.
+            self.bridge.trace(f"target {info['targetId']} of subtype {info['subtype']} left alone")
+            return
         self.last += 1
         popup = Popup(self.last, info["targetId"])
         self.windows[popup.target] = popup
         self.bridge.trace(f"new window {popup.target} opened by {info.get('openerId')}")
-        # A window with an opener comes from a script or a link of a watched frame; one without (a link a
-        # person opened in a new window) carries its address from the start.
-        if info.get("openerId") and self.opened:
-            self.announce(popup, self.opened.pop(0))
+        # A window with an opener comes from a script or a link, and waits for its first request, unless the
+        # address it was opened on asks the network for nothing. One without (a link a person opened in a new
+        # window) carries its address from the start.
+        opened, self.opened = self.opened, None
+        if info.get("openerId"):
+            if opened is not None and not opened.startswith(("http:", "https:")):
+                self.announce(popup, opened)
         elif info.get("url"):
             self.announce(popup, info["url"])
 

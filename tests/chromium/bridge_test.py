@@ -171,12 +171,14 @@ def failed(loader):
                                            "canceled": True})
 
 
-def window(target, url="", opener=None):
+def window(target, url="", opener=None, subtype=None):
     """Chromium announces a new window: a link a person opened in one carries its address, a script's
-    window.open has an opener and no address yet."""
+    window.open has an opener and no address yet; a page Chromium prerenders has a subtype."""
     info = {"targetId": target, "type": "page", "url": url}
     if opener:
         info["openerId"] = opener
+    if subtype:
+        info["subtype"] = subtype
     return event("Target.targetCreated", {"targetInfo": info}, session=None)
 
 
@@ -394,6 +396,24 @@ ROWS = [
                 checkout("popup", "1", "1")],
          told=["newwindow 1 https://evil.example/steal"], sent=[("Target.closeTarget", {"targetId": "T4"})],
          not_sent=[("Fetch.continueRequest", {"requestId": "job-T4"})]),
+    dict(name="a page Chromium prerenders is no pop-up: its request goes on unasked",
+         steps=[window("P1", "https://hooks.stripe.com/help", subtype="prerender"),
+                window_asks("P1", "https://hooks.stripe.com/help")],
+         told=[], sent=[("Fetch.continueRequest", {"requestId": "job-P1"})]),
+    # A window.open Chromium opened no window for (a window it refused) leaves its windowOpen behind: the
+    # next window is still announced with its own first address.
+    dict(name="a window.open that opened no window, then a pop-up announced with its own address",
+         steps=[event("Page.windowOpen", {"url": "https://evil.example/steal"}),
+                event("Page.windowOpen", {"url": "https://hooks.stripe.com/help"}), window("T5", opener="VIEW"),
+                window_asks("T5", "https://hooks.stripe.com/help"), checkout("popup", "1", "1")],
+         told=["newwindow 1 https://hooks.stripe.com/help"], sent=[("Target.closeTarget", {"targetId": "T5"})]),
+    # A window opened on about:blank asks the network for nothing: the windowOpen before it names it.
+    dict(name="a window.open on about:blank is announced when the window comes",
+         steps=[event("Page.windowOpen", {"url": "https://evil.example/steal"}), window("T6", opener="VIEW"),
+                window_asks("T6", "https://evil.example/steal"), event("Page.windowOpen", {"url": "about:blank"}),
+                window("T7", opener="VIEW"), checkout("popup", "2", "1")],
+         told=["newwindow 1 https://evil.example/steal", "newwindow 2 about:blank"],
+         sent=[("Target.closeTarget", {"targetId": "T7"})], not_sent=[("Target.closeTarget", {"targetId": "T6"})]),
     # Alt+Left on the first page: the move back to the loading page is put to the view, as not the user's,
     # and made only once allowed.
     dict(name="a move back the customer asks for is put to the view, then made",
