@@ -84,6 +84,16 @@ class Rig:
     def wait_for_window(self):
         return self.probe("wait").exit_code == 0
 
+    def start_shown(self, args):
+        """Starts the checkout and waits for its window: `finish` as `start` gives it, and None; or, when no
+        window appeared, None and what the run said instead."""
+        finish = self.start(args)
+        if self.wait_for_window():
+            return finish, None
+        run = finish()
+        return None, (f"no window appeared (lines {run.lines!r}, exit code {run.exit_code}); Wine said: "
+                      f"{run.wine_said or '(nothing)'}")
+
 
 class WindowManager:
     """scripts/window-manager (openbox) on the rig's display: activation, the foreground and stacking are a

@@ -107,11 +107,9 @@ def run_row(row):
     args = ["--title", title, "--auto-close-ms", "60000"]
     if parent is not None:
         args += ["--parent", ",".join(f"{v:g}" for v in parent)]
-    finish = rig.start(args)
-    if not rig.wait_for_window():
-        run = finish()
-        return [f"no window appeared (lines {run.lines!r}, exit code {run.exit_code}); Wine said: "
-                f"{run.wine_said or '(nothing)'}"]
+    finish, no_window = rig.start_shown(args)
+    if no_window:
+        return [no_window]
     window = rig.describe()
     if parent is None and row["dpi"] in (96, 144):
         shot = os.path.join(shots, f"window-{row['dpi']}dpi.png")

@@ -109,11 +109,9 @@ def run_row(row):
     args = ["--title", row["name"], "--auto-close-ms", "60000"]
     if parent is not None:
         args += ["--parent", ",".join(str(v) for v in parent)]
-    finish = rig.start(args)
-    if not rig.wait_for_window():
-        run = finish()
-        return [f"no window appeared (lines {run.lines!r}, exit code {run.exit_code}); Wine said: "
-                f"{run.wine_said or '(nothing)'}"]
+    finish, no_window = rig.start_shown(args)
+    if no_window:
+        return [no_window]
     window = rig.describe()
     rig.probe("close")
     run = finish()
