@@ -66,15 +66,15 @@ HRESULT requestEnvironment() {
     return result;
 }
 
+[[noreturn]] void giveUpStartUp() { reportAndExit(ExitCode::noRuntime, status::noRuntime); }
+
 // On a timer, so the window stays live meanwhile: Close, Escape and the auto-close timer still end the
 // checkout. A runtime that is no longer there at all is not waited for again.
 void CALLBACK onStartRetryTimer(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     if (FAILED(requestEnvironment()))
-        reportAndExit(ExitCode::noRuntime, status::noRuntime);
+        giveUpStartUp();
 }
-
-[[noreturn]] void giveUpStartUp() { reportAndExit(ExitCode::noRuntime, status::noRuntime); }
 
 // A hop failed with `result` (S_OK when it delivered no object).
 void retryStartUp(HRESULT result) {
