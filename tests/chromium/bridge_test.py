@@ -249,9 +249,9 @@ def menu_listener_removed(identifier, session):
     return ("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier}, session)
 
 
-def override(width, height):
+def override(width, height, factor=0.7):
     return ("Emulation.setDeviceMetricsOverride",
-            {"width": width, "height": height, "deviceScaleFactor": 0.7, "scale": 0.7, "mobile": False})
+            {"width": width, "height": height, "deviceScaleFactor": factor, "scale": factor, "mobile": False})
 
 
 def checkout(*fields):
@@ -479,6 +479,19 @@ ROWS = [
     dict(name="the view's zoom lays the page out over the view's size and scales what it draws",
          steps=[checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716")],
          told=[], sent=[override(800, 1023)]),
+    # WebView2 draws at the host window's DPI scale times the zoom: at 144 DPI (1.5) and 0.7 a view 560 pixels
+    # wide lays the page out 533 CSS pixels wide, whichever the DLL tells first.
+    *[dict(name=f"the host window's DPI scale, told {when}, multiplies the zoom", steps=steps, told=[],
+           sent=[override(533, 682, 0.7 * 1.5)])
+      for when, steps in [
+          ("before the bounds", [checkout("scale", "1.5"), checkout("zoom", "0.7"),
+                                 checkout("bounds", "680", "169", "560", "716")]),
+          ("after the bounds", [checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716"),
+                                checkout("scale", "1.5")])]],
+    dict(name="a zoom changed at a DPI scale of 1.5 keeps the scale",
+         steps=[checkout("scale", "1.5"), checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716"),
+                checkout("zoom", "1")],
+         told=[], sent=[override(533, 682, 0.7 * 1.5), override(373, 477, 1.5)]),
     # Dragging the window sends many moves: each moves Chromium's window, none lays the page out again.
     dict(name="a move alone moves the window and keeps the layout; a new size lays the page out again",
          steps=[checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716"),

@@ -9,7 +9,8 @@ never be asked for anything), unseen (hosts asked for documents at most, never f
 would load), bridge_lacks (regular expressions no line of the bridge's log may match),
 bridge_says (regular expressions each matched by some line of it), unsaved (names of files no download may
 leave in the user's downloads folder or the row's own), env (for scripts/chromium-checkout), args (the
-checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager).
+checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager), dpi
+(Wine's DPI for the run, in a prefix of its own).
 Every row that starts (READY) has its start address announced as the user's navigation, and every move of the
 checkout window in any row is told to the view (the bridge says "move not notified" of one that was not)."""
 
@@ -193,11 +194,20 @@ def run_row(checkout, work, world, index, row, folder=None, profiles=None):
     """A row's `before` is a run of its own (start, steps, lines, code) made first with the same browser
     profile, as the customer's earlier visit."""
     manager = rig.WindowManager() if row.get("window_manager") else None
+    # Another DPI is another prefix's: the rows of suites running meanwhile keep theirs.
+    other_dpi = rig.WineUser(checkout, f"wineprefix-chromium-{row['dpi']}") if row.get("dpi") else None
+    complaints = []
     try:
-        return run_road(checkout, work, world, index, row, folder, profiles)
+        if other_dpi:
+            other_dpi.set_dpi(row["dpi"])
+            row = dict(row, env={**row.get("env", {}), "QUILLMOOR_CHROMIUM_PREFIX": other_dpi.prefix})
+        complaints += run_road(checkout, work, world, index, row, folder, profiles)
     finally:
         if manager:
             manager.stop()
+        if other_dpi:
+            complaints += [f"still running after the row: {process}" for process in other_dpi.release()]
+    return complaints
 
 
 def run_road(checkout, work, world, index, row, folder, profiles):

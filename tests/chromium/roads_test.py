@@ -42,6 +42,30 @@ def view_over_checkout(world, offset):
     return complaints
 
 
+def laid_out_at(dpi):
+    """WebView2 draws a CSS pixel at its rasterization scale (by default the host window's DPI over 96) times
+    the zoom: the width the page told the world (every time it was laid out) is the view's width in screen
+    pixels over that. A pixel either way is rounding."""
+    def step(world, offset):
+        rig.ready_page("Stripe Checkout: width")
+        width = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))[2]
+        expected = width / (dpi / 96 * ZOOM)
+        deadline = time.monotonic() + 10
+        while True:
+            told = [int(found) for line in world.log_since(offset)
+                    for found in re.findall(r"^checkout\.stripe\.com GET /c/pay/width/laid-out\?css=(\d+) ", line)]
+            if told or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        if told and all(abs(css - expected) <= 1 for css in told):
+            return []
+        # Closed either way: a row that already failed ends now rather than at its time limit.
+        rig.keys_to_page("Stripe Checkout: width", "Escape")
+        return [f"the page was laid out {told} CSS pixels wide in a view {width} pixels wide at {dpi} DPI, "
+                f"expected {expected:.1f}"]
+    return step
+
+
 ZOOM = 0.7  # the checkout's own zoom (browser/browser_view_win.cpp)
 METRICS_BOX = (100, 50, 400, 200)  # the metrics page's box in CSS pixels (tests/world/site_pages.py)
 WHITE = (255, 255, 255)
@@ -313,6 +337,11 @@ ROWS = [
          start="https://checkout.stripe.com/c/pay/metrics",
          steps=[move_checkout(200, 100), view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"],
          code=0),
+    # On a screen of 144 DPI the checkout window is half again as large, and so is what the view draws.
+    dict(name="at 144 DPI the page is laid out at the DPI's scale times the zoom; Escape closes",
+         start="https://checkout.stripe.com/c/pay/width", dpi=144,
+         steps=[laid_out_at(144), press("Stripe Checkout: width", "Escape")],
+         lines=READY_LOADED + [b"CLOSED"], code=0),
     dict(name="the loading page shows while the start address is on its way",
          start="https://checkout.stripe.com/c/pay/slow", on={b"READY": [loading_page_shown, loading_page_at_zoom]},
          steps=[close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
