@@ -10,7 +10,8 @@ would load), bridge_lacks (regular expressions no line of the bridge's log may m
 bridge_says (regular expressions each matched by some line of it), unsaved (names of files no download may
 leave in the user's downloads folder or the row's own), env (for scripts/chromium-checkout), args (the
 checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager), dpi
-(Wine's DPI for the run, in a prefix of its own).
+(Wine's DPI for the run, in a prefix of its own), sent_early (access log lines the row's refused GET leaves in
+the Windows timing, see windows_timing; the holding timing ignores them).
 Every row that starts (READY) has its start address announced as the user's navigation, and every move of the
 checkout window in any row is told to the view (the bridge says "move not notified" of one that was not)."""
 
@@ -307,6 +308,27 @@ def run_road(checkout, work, world, index, row, folder, profiles):
             shutil.rmtree(profiles, ignore_errors=True)
         shutil.rmtree(os.path.join(folder, "bridge", "profile"), ignore_errors=True)
     return complaints
+
+
+def windows_timing(row):
+    """The row with the bridge's Windows timing (QUILLMOOR_WINDOWS_TIMING=1), where a refused GET goes out
+    while the checkout decides: what the row's host must never be asked becomes what it must never show, and
+    the requests it sends early must be seen."""
+    timed = dict(row, name=row["name"] + " (Windows timing)",
+                 env={**row.get("env", {}), "QUILLMOOR_WINDOWS_TIMING": "1"})
+    hosts = timed.pop("never", [])
+    if hosts:
+        timed["unseen"] = hosts
+        timed["bridge_lacks"] = row.get("bridge_lacks", []) + [
+            rf"to-view source https://{re.escape(host)}/.*" for host in hosts]
+    timed["asked"] = row.get("asked", []) + timed.pop("sent_early", [])
+    return timed
+
+
+def refusing(rows):
+    """The rows in which the checkout refuses a navigation (it says BLOCKED): those the Windows timing can
+    change, which a suite runs in it too."""
+    return [row for row in rows if any(line.startswith(b"BLOCKED") for line in row["lines"])]
 
 
 def main(rows):

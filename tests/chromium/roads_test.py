@@ -13,8 +13,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
 from road_table import (READY_LOADED, away_and_back, bridge_said, click, click_until, close_button,  # noqa: E402
-                        keyboard_in_checkout, keyboard_in_page, keys_typed, main, press, showing,
-                        view_above_checkout, waits_for_bridge)
+                        keyboard_in_checkout, keyboard_in_page, keys_typed, main, press, refusing, showing,
+                        view_above_checkout, waits_for_bridge, windows_timing)
 
 
 def view_over_checkout(world, offset):
@@ -361,11 +361,13 @@ ROWS = [
                 click("Stripe Checkout: authentication", 0.75),
                 press("Stripe Checkout: authentication", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0, never=["quillmoor.com"]),
-    dict(name="a foreign link clicked is refused before it is asked for; the checkout goes on",
+    # Held, the foreign host is never asked; in the Windows timing its document is, and never shows.
+    dict(name="a foreign link clicked is refused; the checkout goes on",
          start="https://checkout.stripe.com/c/pay/foreign",
          steps=[click("Stripe Checkout: foreign link", 0.25)],
          on={b"BLOCKED evil.example": [click("Stripe Checkout: foreign link", 0.75)]},
-         lines=READY_LOADED + [b"BLOCKED evil.example", b"COMPLETED"], code=10, never=["evil.example"]),
+         lines=READY_LOADED + [b"BLOCKED evil.example", b"COMPLETED"], code=10, never=["evil.example"],
+         sent_early=["evil.example GET /steal document"]),
     dict(name="a server redirect to the issuer is an excursion, and its script leads back to completion",
          start="https://checkout.stripe.com/c/pay/to-bank", steps=[click("Stripe Checkout: excursions", 0.25)],
          lines=READY_LOADED + [b"COMPLETED"], code=10, asked=["acs.bank.example GET /3ds document"]),
@@ -488,4 +490,5 @@ ROWS = [
 
 
 if __name__ == "__main__":
-    sys.exit(main(ROWS + KEYBOARD_ROWS))
+    # A navigation the checkout refuses is where the Windows timing differs: those rows run in it too.
+    sys.exit(main(ROWS + KEYBOARD_ROWS + [windows_timing(row) for row in refusing(ROWS + KEYBOARD_ROWS)]))
