@@ -86,10 +86,16 @@ def event(method, params, session=SESSION):
 
 def request(url, loader, gesture=False, redirect=False):
     fields = {"requestId": loader, "loaderId": loader, "frameId": MAIN, "type": "Document",
-              "request": {"url": url}, "hasUserGesture": gesture}
+              "request": written(url), "hasUserGesture": gesture}
     if redirect:
         fields["redirectResponse"] = {"status": 302}
     return event("Network.requestWillBeSent", fields)
+
+
+def written(url):
+    """A request's address as Chromium writes it: the fragment apart."""
+    address, hash_sign, fragment = url.partition("#")
+    return {"url": address, **({"urlFragment": "#" + fragment} if hash_sign else {})}
 
 
 def paused(url, loader, method="GET"):
@@ -97,7 +103,7 @@ def paused(url, loader, method="GET"):
         chromium.jobs += 1
         event("Fetch.requestPaused", {"requestId": f"interception-job-{chromium.jobs}.0", "frameId": MAIN,
                                       "resourceType": "Document", "networkId": loader,
-                                      "request": {"url": url, "method": method}}, session=None)(b, chromium)
+                                      "request": {**written(url), "method": method}}, session=None)(b, chromium)
     return step
 
 
@@ -315,6 +321,11 @@ ROWS = [
          steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, checkout("navigate", "https://Checkout.Stripe.com:443"),
                 *asked("https://checkout.stripe.com/", "L2")],
          told=LOADING_SHOWN + ["starting 2 https://checkout.stripe.com/ 1 0"]),
+    # The provider's checkout addresses carry a fragment, which Chromium's request names apart.
+    dict(name="the view's address with a fragment",
+         steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, checkout("navigate", START + "#fid1"), *asked(OTHER, "L3"),
+                *asked(START + "#fid1", "L2")],
+         told=LOADING_SHOWN + [f"starting 2 {OTHER} 0 0", f"starting 3 {START}#fid1 1 0"]),
     dict(name="a server redirect of the view's navigation keeps its user",
          steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"),
                 request(THANKS, "L2", redirect=True), paused(THANKS, "L2"), replied(START, "L2"),

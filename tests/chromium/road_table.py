@@ -12,8 +12,9 @@ leave in the user's downloads folder or the row's own), env (for scripts/chromiu
 checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager), dpi
 (Wine's DPI for the run, in a prefix of its own), sent_early (access log lines the row's refused GET leaves in
 the Windows timing, see windows_timing; the holding timing ignores them).
-Every row that starts (READY) has its start address announced as the user's navigation, and every move of the
-checkout window in any row is told to the view (the bridge says "move not notified" of one that was not)."""
+Every row that loads (LOADED) asked the world for its start address's document once (unless its asked_times
+says how often), and every move of the checkout window in any row is told to the view (the bridge says "move
+not notified" of one that was not)."""
 
 import os
 import re
@@ -21,6 +22,7 @@ import shutil
 import subprocess
 import sys
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
@@ -281,13 +283,13 @@ def run_road(checkout, work, world, index, row, folder, profiles):
         for line in said:
             if re.fullmatch(pattern, line):
                 complaints.append(f"bridge said {line!r}")
-    # A checkout that started (READY) navigated to its start address itself: WebView2 counts that as the
-    # user's, whatever the engine did on its own meanwhile.
-    if row["lines"][:1] == [b"READY"]:
-        first = next((line for line in said if re.match(rf"to-view starting \d+ {re.escape(row['start'])} ", line)),
-                     None)
-        if first is None or not first.endswith(" 1 0"):
-            complaints.append(f"the start address was announced as {first!r}, expected the user's (1 0)")
+    # The program's one Navigate to its start address is one request, whatever the engine did on its own
+    # meanwhile (its first page, the loading page).
+    if b"LOADED" in row["lines"]:
+        start = urllib.parse.urlsplit(row["start"])
+        line = f"{start.hostname} GET {start.path or '/'}{'?' + start.query if start.query else ''} document"
+        if line not in row.get("asked_times", {}) and asked.count(line) != 1:
+            complaints.append(f"the world was asked {line!r} {asked.count(line)} times, expected once")
     # WebView2 hears of its parent's moves only from the host (NotifyParentWindowPositionChanged): a program
     # that leaves a move untold passes nothing that moved its window.
     for line in said:
