@@ -50,6 +50,7 @@ class Bridge:
         self.popups = Popups(self)
         self.history = history.History(self, navigations.FIRST_PAGE)
         self.zoom = 1.0
+        self.scale = 1.0  # the host window's DPI scale (WebView2's RasterizationScale)
         self.start_deadline = None
         self.keys = Keys(self)
         self.menus = Menus(self)  # Chromium's own context menu, in every frame the keys follow
@@ -118,16 +119,22 @@ class Bridge:
         self.zoom = float(factor)
         self.apply_zoom()
 
+    def view_scale(self, factor):
+        self.scale = float(factor)
+        self.apply_zoom()
+
     def apply_zoom(self):
-        # WebView2's zoom scales CSS pixels to screen pixels: at 0.7 a view 560 pixels wide lays the page out
-        # 800 CSS pixels wide, with a devicePixelRatio of 0.7. The device scale factor alone only changes
-        # what the page is told (and its raster density): the window still shows one CSS pixel a screen
-        # pixel, so the view's image is scaled by the zoom too, and Chromium maps input back through it.
+        # WebView2 draws CSS pixels at its rasterization scale (the DPI scale) times the zoom, in screen
+        # pixels: at 0.7 and 96 DPI a view 560 pixels wide lays the page out 800 CSS pixels wide, with a
+        # devicePixelRatio of 0.7; at 144 DPI, 533. The device scale factor alone only changes what the page
+        # is told (and its raster density): the window still shows one CSS pixel a screen pixel, so the view's
+        # image is scaled by the same factor, and Chromium maps input back through it.
         if self.size is None:
             return
-        width, height = (round(side / self.zoom) for side in self.size)
+        factor = self.zoom * self.scale
+        width, height = (round(side / factor) for side in self.size)
         self.command("Emulation.setDeviceMetricsOverride",
-                     {"width": width, "height": height, "deviceScaleFactor": self.zoom, "scale": self.zoom,
+                     {"width": width, "height": height, "deviceScaleFactor": factor, "scale": factor,
                       "mobile": False})
 
     def view_navigate(self, url):

@@ -221,6 +221,7 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
         focusWindow = createFocusWindow(parent);
         // The host placed the view where the window is now.
         parentOrigin = notifiedOrigin = clientOrigin();
+        sendScale();
     }
     ~Controller() {
         checkMoveNotified();
@@ -381,6 +382,15 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
         POINT origin{placed.left, placed.top};
         ClientToScreen(parent, &origin);
         return origin;
+    }
+    // WebView2 draws at its RasterizationScale times the zoom; by default the scale is the DPI scale of the
+    // host's window, its monitor's as the host's DPI awareness sees it (for the checkout, system aware, the
+    // system's). Told before any bounds, so that no page is laid out at another scale first.
+    void sendScale() {
+        UINT dpi = GetDpiForWindow(parent);
+        char text[32];
+        snprintf(text, sizeof text, "%.15g", (dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI) / 96.0);
+        sendMessage({"scale", text});
     }
     void sendBounds() {
         sentOrigin = screenOrigin();

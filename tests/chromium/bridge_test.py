@@ -86,10 +86,16 @@ def event(method, params, session=SESSION):
 
 def request(url, loader, gesture=False, redirect=False):
     fields = {"requestId": loader, "loaderId": loader, "frameId": MAIN, "type": "Document",
-              "request": {"url": url}, "hasUserGesture": gesture}
+              "request": written(url), "hasUserGesture": gesture}
     if redirect:
         fields["redirectResponse"] = {"status": 302}
     return event("Network.requestWillBeSent", fields)
+
+
+def written(url):
+    """A request's address as Chromium writes it: the fragment apart."""
+    address, hash_sign, fragment = url.partition("#")
+    return {"url": address, **({"urlFragment": "#" + fragment} if hash_sign else {})}
 
 
 def paused(url, loader, method="GET"):
@@ -97,7 +103,7 @@ def paused(url, loader, method="GET"):
         chromium.jobs += 1
         event("Fetch.requestPaused", {"requestId": f"interception-job-{chromium.jobs}.0", "frameId": MAIN,
                                       "resourceType": "Document", "networkId": loader,
-                                      "request": {"url": url, "method": method}}, session=None)(b, chromium)
+                                      "request": {**written(url), "method": method}}, session=None)(b, chromium)
     return step
 
 
@@ -249,9 +255,9 @@ def menu_listener_removed(identifier, session):
     return ("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier}, session)
 
 
-def override(width, height):
+def override(width, height, factor=0.7):
     return ("Emulation.setDeviceMetricsOverride",
-            {"width": width, "height": height, "deviceScaleFactor": 0.7, "scale": 0.7, "mobile": False})
+            {"width": width, "height": height, "deviceScaleFactor": factor, "scale": factor, "mobile": False})
 
 
 def checkout(*fields):
@@ -315,6 +321,11 @@ ROWS = [
          steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, checkout("navigate", "https://Checkout.Stripe.com:443"),
                 *asked("https://checkout.stripe.com/", "L2")],
          told=LOADING_SHOWN + ["starting 2 https://checkout.stripe.com/ 1 0"]),
+    # The provider's checkout addresses carry a fragment, which Chromium's request names apart.
+    dict(name="the view's address with a fragment",
+         steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, checkout("navigate", START + "#fid1"), *asked(OTHER, "L3"),
+                *asked(START + "#fid1", "L2")],
+         told=LOADING_SHOWN + [f"starting 2 {OTHER} 0 0", f"starting 3 {START}#fid1 1 0"]),
     dict(name="a server redirect of the view's navigation keeps its user",
          steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"),
                 request(THANKS, "L2", redirect=True), paused(THANKS, "L2"), replied(START, "L2"),
@@ -479,6 +490,19 @@ ROWS = [
     dict(name="the view's zoom lays the page out over the view's size and scales what it draws",
          steps=[checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716")],
          told=[], sent=[override(800, 1023)]),
+    # WebView2 draws at the host window's DPI scale times the zoom: at 144 DPI (1.5) and 0.7 a view 560 pixels
+    # wide lays the page out 533 CSS pixels wide, whichever the DLL tells first.
+    *[dict(name=f"the host window's DPI scale, told {when}, multiplies the zoom", steps=steps, told=[],
+           sent=[override(533, 682, 0.7 * 1.5)])
+      for when, steps in [
+          ("before the bounds", [checkout("scale", "1.5"), checkout("zoom", "0.7"),
+                                 checkout("bounds", "680", "169", "560", "716")]),
+          ("after the bounds", [checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716"),
+                                checkout("scale", "1.5")])]],
+    dict(name="a zoom changed at a DPI scale of 1.5 keeps the scale",
+         steps=[checkout("scale", "1.5"), checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716"),
+                checkout("zoom", "1")],
+         told=[], sent=[override(533, 682, 0.7 * 1.5), override(373, 477, 1.5)]),
     # Dragging the window sends many moves: each moves Chromium's window, none lays the page out again.
     dict(name="a move alone moves the window and keeps the layout; a new size lays the page out again",
          steps=[checkout("zoom", "0.7"), checkout("bounds", "680", "169", "560", "716"),

@@ -14,12 +14,11 @@ host is asked, and the row says so.
 usage: escapes_test.py <scripts/chromium-checkout> <work folder>"""
 
 import os
-import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
-from road_table import READY_LOADED, click, close_button, main, press  # noqa: E402
+from road_table import READY_LOADED, click, close_button, main, press, windows_timing  # noqa: E402
 
 EVIL = "evil.example"
 BLOCKED = b"BLOCKED " + EVIL.encode()
@@ -144,20 +143,6 @@ ROWS = [
          lines=READY_LOADED + [b"FAILCODE unknown", b"LOADFAIL web error 15", b"CLOSED"], code=11),
 ]
 
-
-
-def windows_timing(row):
-    """The row with the bridge's Windows timing: what the row's host must never be asked becomes what it must
-    never show."""
-    timed = dict(row, name=row["name"] + " (Windows timing)",
-                 env={**row.get("env", {}), "QUILLMOOR_WINDOWS_TIMING": "1"})
-    hosts = timed.pop("never", [])
-    if hosts:
-        timed["unseen"] = hosts
-        timed["bridge_lacks"] = row.get("bridge_lacks", []) + [
-            rf"to-view source https://{re.escape(host)}/.*" for host in hosts]
-    timed["asked"] = row.get("asked", []) + timed.pop("sent_early", [])
-    return timed
 
 
 if __name__ == "__main__":

@@ -16,7 +16,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
-from road_table import READY_LOADED, click, close_button, main, showing  # noqa: E402
+from road_table import READY_LOADED, click, close_button, main, refusing, showing, windows_timing  # noqa: E402
 
 WORK = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
 FAILED = [b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"]
@@ -191,7 +191,8 @@ def left_running():
 
 
 if __name__ == "__main__":
-    failed = main(ROWS)
+    # A row that refuses a navigation runs in the Windows timing too, as the roads' do.
+    failed = main(ROWS + [windows_timing(row) for row in refusing(ROWS)])
     for process in left_running():
         print("FAIL still running after the suite: " + process)
         failed = 1

@@ -51,14 +51,25 @@ WINE_SESSION = os.path.join(HERE, "..", "..", "scripts", "wine-session")
 class WineUser:
     """A suite's hold on scripts/chromium-checkout's Wine prefix. Each run of the script holds the prefix's users
     lock (shared) and the last one out stops the prefix's server; a suite holding it too keeps the server up
-    from one run to the next, and stops it at its end the same way."""
+    from one run to the next, and stops it at its end the same way. `name`: another prefix of the build tree's,
+    which runs are given through QUILLMOOR_CHROMIUM_PREFIX."""
 
-    def __init__(self, checkout):
-        self.prefix = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(checkout)), "..", "build", "windows",
-                                                   "wineprefix-chromium"))
-        os.makedirs(os.path.dirname(self.prefix), exist_ok=True)
+    def __init__(self, checkout, name="wineprefix-chromium"):
+        self.build = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(checkout)), "..", "build", "windows"))
+        self.prefix = os.path.join(self.build, name)
+        os.makedirs(self.build, exist_ok=True)
         self.lock = open(self.prefix + ".users", "w")
         fcntl.flock(self.lock, fcntl.LOCK_SH)
+
+    def set_dpi(self, dpi):
+        """Wine's DPI for the programs started in the prefix from now on (LogPixels, read as each starts)."""
+        run = subprocess.run([os.path.join(self.build, "wine-run"), "reg", "add", r"HKCU\Control Panel\Desktop", "/v",
+                              "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f"],
+                             env={**os.environ, "QUILLMOOR_WINEPREFIX": self.prefix}, stdin=subprocess.DEVNULL,
+                             capture_output=True, timeout=180)
+        if run.returncode != 0:
+            raise RuntimeError(f"reg add LogPixels {dpi} in {self.prefix}: {run.returncode} "
+                               f"{run.stderr.decode(errors='replace')[-300:]}")
 
     def release(self):
         """Stops the prefix (scripts/wine-session stop) when no one else uses it; returns what it says is still

@@ -9,9 +9,12 @@ never be asked for anything), unseen (hosts asked for documents at most, never f
 would load), bridge_lacks (regular expressions no line of the bridge's log may match),
 bridge_says (regular expressions each matched by some line of it), unsaved (names of files no download may
 leave in the user's downloads folder or the row's own), env (for scripts/chromium-checkout), args (the
-checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager).
-Every row that starts (READY) has its start address announced as the user's navigation, and every move of the
-checkout window in any row is told to the view (the bridge says "move not notified" of one that was not)."""
+checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager), dpi
+(Wine's DPI for the run, in a prefix of its own), sent_early (access log lines the row's refused GET leaves in
+the Windows timing, see windows_timing; the holding timing ignores them).
+Every row that loads (LOADED) asked the world for its start address's document once (unless its asked_times
+says how often), and every move of the checkout window in any row is told to the view (the bridge says "move
+not notified" of one that was not)."""
 
 import os
 import re
@@ -19,6 +22,7 @@ import shutil
 import subprocess
 import sys
 import time
+import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
@@ -193,11 +197,20 @@ def run_row(checkout, work, world, index, row, folder=None, profiles=None):
     """A row's `before` is a run of its own (start, steps, lines, code) made first with the same browser
     profile, as the customer's earlier visit."""
     manager = rig.WindowManager() if row.get("window_manager") else None
+    # Another DPI is another prefix's: the rows of suites running meanwhile keep theirs.
+    other_dpi = rig.WineUser(checkout, f"wineprefix-chromium-{row['dpi']}") if row.get("dpi") else None
+    complaints = []
     try:
-        return run_road(checkout, work, world, index, row, folder, profiles)
+        if other_dpi:
+            other_dpi.set_dpi(row["dpi"])
+            row = dict(row, env={**row.get("env", {}), "QUILLMOOR_CHROMIUM_PREFIX": other_dpi.prefix})
+        complaints += run_road(checkout, work, world, index, row, folder, profiles)
     finally:
         if manager:
             manager.stop()
+        if other_dpi:
+            complaints += [f"still running after the row: {process}" for process in other_dpi.release()]
+    return complaints
 
 
 def run_road(checkout, work, world, index, row, folder, profiles):
@@ -270,13 +283,13 @@ def run_road(checkout, work, world, index, row, folder, profiles):
         for line in said:
             if re.fullmatch(pattern, line):
                 complaints.append(f"bridge said {line!r}")
-    # A checkout that started (READY) navigated to its start address itself: WebView2 counts that as the
-    # user's, whatever the engine did on its own meanwhile.
-    if row["lines"][:1] == [b"READY"]:
-        first = next((line for line in said if re.match(rf"to-view starting \d+ {re.escape(row['start'])} ", line)),
-                     None)
-        if first is None or not first.endswith(" 1 0"):
-            complaints.append(f"the start address was announced as {first!r}, expected the user's (1 0)")
+    # The program's one Navigate to its start address is one request, whatever the engine did on its own
+    # meanwhile (its first page, the loading page).
+    if b"LOADED" in row["lines"]:
+        start = urllib.parse.urlsplit(row["start"])
+        line = f"{start.hostname} GET {start.path or '/'}{'?' + start.query if start.query else ''} document"
+        if line not in row.get("asked_times", {}) and asked.count(line) != 1:
+            complaints.append(f"the world was asked {line!r} {asked.count(line)} times, expected once")
     # WebView2 hears of its parent's moves only from the host (NotifyParentWindowPositionChanged): a program
     # that leaves a move untold passes nothing that moved its window.
     for line in said:
@@ -297,6 +310,27 @@ def run_road(checkout, work, world, index, row, folder, profiles):
             shutil.rmtree(profiles, ignore_errors=True)
         shutil.rmtree(os.path.join(folder, "bridge", "profile"), ignore_errors=True)
     return complaints
+
+
+def windows_timing(row):
+    """The row with the bridge's Windows timing (QUILLMOOR_WINDOWS_TIMING=1), where a refused GET goes out
+    while the checkout decides: what the row's host must never be asked becomes what it must never show, and
+    the requests it sends early must be seen."""
+    timed = dict(row, name=row["name"] + " (Windows timing)",
+                 env={**row.get("env", {}), "QUILLMOOR_WINDOWS_TIMING": "1"})
+    hosts = timed.pop("never", [])
+    if hosts:
+        timed["unseen"] = hosts
+        timed["bridge_lacks"] = row.get("bridge_lacks", []) + [
+            rf"to-view source https://{re.escape(host)}/.*" for host in hosts]
+    timed["asked"] = row.get("asked", []) + timed.pop("sent_early", [])
+    return timed
+
+
+def refusing(rows):
+    """The rows in which the checkout refuses a navigation (it says BLOCKED): those the Windows timing can
+    change, which a suite runs in it too."""
+    return [row for row in rows if any(line.startswith(b"BLOCKED") for line in row["lines"])]
 
 
 def main(rows):

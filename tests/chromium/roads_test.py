@@ -13,8 +13,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
 from road_table import (READY_LOADED, away_and_back, bridge_said, click, click_until, close_button,  # noqa: E402
-                        keyboard_in_checkout, keyboard_in_page, keys_typed, main, press, showing,
-                        view_above_checkout, waits_for_bridge)
+                        keyboard_in_checkout, keyboard_in_page, keys_typed, main, press, refusing, showing,
+                        view_above_checkout, waits_for_bridge, windows_timing)
 
 
 def view_over_checkout(world, offset):
@@ -40,6 +40,30 @@ def view_over_checkout(world, offset):
         complaints.append(f"the page's box is drawn at {box} (x, y, width, height in the view), "
                           f"expected {expected_box}")
     return complaints
+
+
+def laid_out_at(dpi):
+    """WebView2 draws a CSS pixel at its rasterization scale (by default the host window's DPI over 96) times
+    the zoom: the width the page told the world (every time it was laid out) is the view's width in screen
+    pixels over that. A pixel either way is rounding."""
+    def step(world, offset):
+        rig.ready_page("Stripe Checkout: width")
+        width = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))[2]
+        expected = width / (dpi / 96 * ZOOM)
+        deadline = time.monotonic() + 10
+        while True:
+            told = [int(found) for line in world.log_since(offset)
+                    for found in re.findall(r"^checkout\.stripe\.com GET /c/pay/width/laid-out\?css=(\d+) ", line)]
+            if told or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        if told and all(abs(css - expected) <= 1 for css in told):
+            return []
+        # Closed either way: a row that already failed ends now rather than at its time limit.
+        rig.keys_to_page("Stripe Checkout: width", "Escape")
+        return [f"the page was laid out {told} CSS pixels wide in a view {width} pixels wide at {dpi} DPI, "
+                f"expected {expected:.1f}"]
+    return step
 
 
 ZOOM = 0.7  # the checkout's own zoom (browser/browser_view_win.cpp)
@@ -313,6 +337,11 @@ ROWS = [
          start="https://checkout.stripe.com/c/pay/metrics",
          steps=[move_checkout(200, 100), view_over_checkout, close_button], lines=READY_LOADED + [b"CLOSED"],
          code=0),
+    # On a screen of 144 DPI the checkout window is half again as large, and so is what the view draws.
+    dict(name="at 144 DPI the page is laid out at the DPI's scale times the zoom; Escape closes",
+         start="https://checkout.stripe.com/c/pay/width", dpi=144,
+         steps=[laid_out_at(144), press("Stripe Checkout: width", "Escape")],
+         lines=READY_LOADED + [b"CLOSED"], code=0),
     dict(name="the loading page shows while the start address is on its way",
          start="https://checkout.stripe.com/c/pay/slow", on={b"READY": [loading_page_shown, loading_page_at_zoom]},
          steps=[close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
@@ -332,11 +361,13 @@ ROWS = [
                 click("Stripe Checkout: authentication", 0.75),
                 press("Stripe Checkout: authentication", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0, never=["quillmoor.com"]),
-    dict(name="a foreign link clicked is refused before it is asked for; the checkout goes on",
+    # Held, the foreign host is never asked; in the Windows timing its document is, and never shows.
+    dict(name="a foreign link clicked is refused; the checkout goes on",
          start="https://checkout.stripe.com/c/pay/foreign",
          steps=[click("Stripe Checkout: foreign link", 0.25)],
          on={b"BLOCKED evil.example": [click("Stripe Checkout: foreign link", 0.75)]},
-         lines=READY_LOADED + [b"BLOCKED evil.example", b"COMPLETED"], code=10, never=["evil.example"]),
+         lines=READY_LOADED + [b"BLOCKED evil.example", b"COMPLETED"], code=10, never=["evil.example"],
+         sent_early=["evil.example GET /steal document"]),
     dict(name="a server redirect to the issuer is an excursion, and its script leads back to completion",
          start="https://checkout.stripe.com/c/pay/to-bank", steps=[click("Stripe Checkout: excursions", 0.25)],
          lines=READY_LOADED + [b"COMPLETED"], code=10, asked=["acs.bank.example GET /3ds document"]),
@@ -459,4 +490,5 @@ ROWS = [
 
 
 if __name__ == "__main__":
-    sys.exit(main(ROWS + KEYBOARD_ROWS))
+    # A navigation the checkout refuses is where the Windows timing differs: those rows run in it too.
+    sys.exit(main(ROWS + KEYBOARD_ROWS + [windows_timing(row) for row in refusing(ROWS + KEYBOARD_ROWS)]))

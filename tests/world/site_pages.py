@@ -208,6 +208,12 @@ PAGES = {
         script("const show = () => { document.title = `metrics ${innerWidth}x${innerHeight} "
                "scale ${devicePixelRatio}`; }; show(); addEventListener('resize', show);")),
 
+    # The page's CSS width, told to the world (its access log) once the page has loaded and again whenever the
+    # view lays it out anew.
+    ("checkout.stripe.com", "/c/pay/width"): page("Stripe Checkout: width", "<p class='half'>Width</p>" + script(
+        "const tell = () => fetch(`/c/pay/width/laid-out?css=${innerWidth}`); addEventListener('load', tell); "
+        "addEventListener('resize', tell);")),
+
     # A right-click, heard by the page's own listener in the document under the pointer: the top one, or a
     # frame two cross-origin frames deep.
     ("checkout.stripe.com", "/c/pay/right-click"): page("Right click", RIGHT_CLICK_TITLE + RIGHT_CLICK_WATCH),
