@@ -2,12 +2,6 @@
 while the program has WebView2's default context menus turned off, in every frame at any depth. The page's
 own contextmenu listeners still hear the right-click (or the menu key): only the browser's menu is gone."""
 
-import os
-import sys
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from keys import WORLD  # noqa: E402
-
 # The document's first listener (added before any script of the page, capturing on the window, in the
 # bridge's world): no listener of the page's comes before it or can stop the event from reaching it. It
 # cancels the default only, so the event goes on to the page's own listeners.
@@ -46,9 +40,8 @@ class Menus:
         if session in self.scripts:
             return
         self.scripts[session] = None
-        self.bridge.cdp.send("Page.addScriptToEvaluateOnNewDocument",
-                             {"source": NO_MENU, "worldName": WORLD, "runImmediately": True}, session=session,
-                             reply=lambda result, error: self.added(session, result, error))
+        # Again in a document opened anew (document.open() erases its listeners).
+        self.bridge.watchers.add(session, NO_MENU, reply=lambda result, error: self.added(session, result, error))
 
     def added(self, session, result, error):
         if error:
@@ -63,6 +56,7 @@ class Menus:
     def turn_on(self, session):
         # Documents to come show the menu again; a document already showing keeps the listener until it
         # goes, as WebView2 applies a setting changed after a navigation has started from the next one.
+        self.bridge.watchers.drop(session, NO_MENU)
         identifier = self.scripts.get(session)
         if identifier is None:
             return
