@@ -56,10 +56,10 @@ class Menus:
     def turn_on(self, session):
         # Documents to come show the menu again; a document already showing keeps the listener until it
         # goes, as WebView2 applies a setting changed after a navigation has started from the next one.
-        self.bridge.watchers.drop(session, NO_MENU)
         identifier = self.scripts.get(session)
         if identifier is None:
             return
+        self.bridge.watchers.drop(session, NO_MENU)
         del self.scripts[session]
         self.bridge.cdp.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier},
                              session=session)

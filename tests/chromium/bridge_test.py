@@ -607,6 +607,12 @@ ROWS = [
                 checkout("contextmenus", "1"), document_opened(MAIN), world_named(11, SESSION)],
          told=[], sent_to=[run_again(keys.KEY_WATCH, 11, SESSION)],
          not_sent_to=[run_again(menus.NO_MENU, 11, SESSION)]),
+    dict(name="default context menus off, on and off again before Chromium named the guard: a document opened anew "
+              "gets it",
+         steps=[attached_to_view, checkout("contextmenus", "0"), checkout("contextmenus", "1"),
+                checkout("contextmenus", "0"), no_menu_named("S1", SESSION), document_opened(MAIN),
+                world_named(11, SESSION)],
+         told=[], sent_to=[run_again(menus.NO_MENU, 11, SESSION)]),
     dict(name="Tab past the page's end, left to the page by the host: the focus goes round to its first element",
          steps=[TOP_WORLD, binding(keys.EDGE_BINDING, "1"), checkout("focusmoved", "1", "0")],
          told=["movefocus 1"], sent=[focus_in_page(1)]),
