@@ -230,26 +230,6 @@ def view_attached(b, chromium):
     b.keys.watch(SESSION)
 
 
-def no_menu_in(session):
-    return (*NO_MENU, session)
-
-
-def no_menu_named(identifier, session):
-    """Chromium answers the listener's script in `session` with its identifier."""
-    def step(b, chromium):
-        for index, (method, params, reply) in enumerate(chromium.sent):
-            if (method, params) == NO_MENU and reply and chromium.sessions[index][1] == session:
-                chromium.sent[index] = (method, params, None)
-                reply({"identifier": identifier}, None)
-                return
-        raise AssertionError(f"no menu listener in session {session} waits for its reply")
-    return step
-
-
-def menu_listener_removed(identifier, session):
-    return ("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier}, session)
-
-
 def attached_to_view(b, chromium):
     """The bridge has attached to the view's page, and set it up as it does at start-up."""
     b.attached({"sessionId": SESSION}, None)
@@ -318,6 +298,26 @@ def time_passes(seconds):
     def step(b, chromium):
         b.keys.wake(seconds)
     return step
+
+
+def no_menu_in(session):
+    return (*NO_MENU, session)
+
+
+def no_menu_named(identifier, session):
+    """Chromium answers the listener's script in `session` with its identifier."""
+    def step(b, chromium):
+        for index, (method, params, reply) in enumerate(chromium.sent):
+            if (method, params) == NO_MENU and reply and chromium.sessions[index][1] == session:
+                chromium.sent[index] = (method, params, None)
+                reply({"identifier": identifier}, None)
+                return
+        raise AssertionError(f"no menu listener in session {session} waits for its reply")
+    return step
+
+
+def menu_listener_removed(identifier, session):
+    return ("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier}, session)
 
 
 def override(width, height):

@@ -328,13 +328,6 @@ ROWS = [
          lines=READY_LOADED + [b"CLOSED"], code=0,
          # The top document hears Escape too when the click misses the frame: the frame two deep must.
          bridge_says=[r"to-view key 0 27", r"key 0 27 heard in session \S+ at depth 2"]),
-    # The issuer's frame runs in a process of its own; a key pressed there is the view's key all the same.
-    dict(name="Escape pressed in the issuer's frame closes", start=PAY,
-         steps=[click_until("Stripe Checkout", 0.25, "checkout.stripe.com GET /c/pay/cs_test_1/3ds document"),
-                click("Stripe Checkout: authentication", 0.75),
-                press("Stripe Checkout: authentication", "Escape")],
-         lines=READY_LOADED + [b"CLOSED"], code=0, never=["quillmoor.com"],
-         bridge_says=[r"key 0 27 heard in session \S+ at depth 1"]),
     # document.open() erases the document's listeners, the bridge's too: they are added again to the document
     # written anew.
     dict(name="Escape in a page written anew by document.open() closes",
@@ -349,6 +342,13 @@ ROWS = [
          steps=[click_until_named("Stripe Checkout: full screen", 0.25, r"Stripe Checkout: in full screen \(ready\)"),
                 escape_closes(r"Stripe Checkout: in full screen \(ready\)")],
          lines=READY_LOADED + [b"CLOSED"], code=0, bridge_says=[r"key 0 27 heard on the x window"]),
+    # The issuer's frame runs in a process of its own; a key pressed there is the view's key all the same.
+    dict(name="Escape pressed in the issuer's frame closes", start=PAY,
+         steps=[click_until("Stripe Checkout", 0.25, "checkout.stripe.com GET /c/pay/cs_test_1/3ds document"),
+                click("Stripe Checkout: authentication", 0.75),
+                press("Stripe Checkout: authentication", "Escape")],
+         bridge_says=[r"key 0 27 heard in session \S+ at depth 1"],
+         lines=READY_LOADED + [b"CLOSED"], code=0, never=["quillmoor.com"]),
     dict(name="a foreign link clicked is refused before it is asked for; the checkout goes on",
          start="https://checkout.stripe.com/c/pay/foreign",
          steps=[click("Stripe Checkout: foreign link", 0.25)],
