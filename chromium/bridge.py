@@ -8,7 +8,7 @@ Writes the port it listens on to <folder>/port, keeps Chromium's profile and its
 when it disconnects, closing the Chromium it started.
 
 This file holds the two lines (the DLL's and Chromium's) and the start-up; what travels on them is each
-concern's own: navigations.py, history.py, popups.py, keys.py, menus.py, process_watch.py."""
+concern's own: navigations.py, history.py, popups.py, keys.py, menus.py, watchers.py, process_watch.py."""
 
 import os
 import selectors
@@ -26,6 +26,7 @@ from process_watch import ProcessWatch  # noqa: E402
 from profiles import profile_folder  # noqa: E402
 import history  # noqa: E402
 from popups import Popups  # noqa: E402
+from watchers import Watchers  # noqa: E402
 import wire  # noqa: E402
 
 START_LIMIT_S = 30.0
@@ -52,6 +53,7 @@ class Bridge:
         self.zoom = 1.0
         self.scale = 1.0  # the host window's DPI scale (WebView2's RasterizationScale)
         self.start_deadline = None
+        self.watchers = Watchers(self)  # the listeners in the view's documents, again after document.open()
         self.keys = Keys(self)
         self.menus = Menus(self)  # Chromium's own context menu, in every frame the keys follow
         self.size = None
@@ -200,15 +202,14 @@ class Bridge:
         # Keys in every frame: a cross-origin frame (the issuer's) runs in a process of its own, and is
         # watched in its own session.
         self.keys.watch(self.session)
-        self.add_script(self.session, navigations.BINDING, navigations.WATCH)
+        self.add_script(self.session, navigations.BINDING, navigations.WATCH, again=False)
         self.add_script(self.session, history.BINDING, history.WATCH)
         self.command("Page.getFrameTree", reply=self.got_frames)
         self.watch.start()
 
-    def add_script(self, session, binding, source):
+    def add_script(self, session, binding, source, again=True):
         self.cdp.send("Runtime.addBinding", {"name": binding, "executionContextName": WORLD}, session=session)
-        self.cdp.send("Page.addScriptToEvaluateOnNewDocument",
-                      {"source": source, "worldName": WORLD, "runImmediately": True}, session=session)
+        self.watchers.add(session, source, again)
 
     def got_frames(self, result, error):
         self.main_frame = result["frameTree"]["frame"]["id"]
@@ -294,8 +295,9 @@ class Bridge:
     def serve(self, listener):
         self.selector.register(listener, selectors.EVENT_READ, lambda: self.accept(listener))
         while True:
-            # Woken by the DLL, by Chromium, or by time: the start's limit and the process watch's questions.
-            wakes = [when for when in (self.start_deadline, self.watch.due) if when is not None]
+            # Woken by the DLL, by Chromium, by the X window's Escape, or by time: the start's limit, the process
+            # watch's questions, an Escape that waits for the page's report of it.
+            wakes = [when for when in (self.start_deadline, self.watch.due, self.keys.due) if when is not None]
             ready = self.selector.select(max(0.0, min(wakes) - time.monotonic()) if wakes else None)
             for key, _ in ready:
                 key.data()
@@ -305,6 +307,7 @@ class Bridge:
                 self.start_deadline = None
                 self.tell_view("environment", "fail")
             self.watch.wake(now)
+            self.keys.wake(now)
 
     def accept(self, listener):
         connection, _ = listener.accept()

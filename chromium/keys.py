@@ -1,10 +1,19 @@
 """The view's keys and keyboard focus, for the bridge: AcceleratorKeyPressed from the keys a person presses in
 any frame, Tab at the page's ends put to the host (MoveFocusRequested), MoveFocus carried out, and Chromium's
 window kept with the checkout window (above it, undecorated) and given the X input focus when the view has
-the focus."""
+the focus.
+
+Escape is heard twice over: by the page's listeners, and on Chromium's X window (x_windows.EscapeWatch), which
+hears it where the page cannot (Chromium takes Escape itself to leave full screen; a page busy in a script
+loop hears nothing until it is done). One press is told once: the page's report when it comes, which says
+which frame heard it and keeps the page's order of keys; the X window's when the page has said nothing within
+ESCAPE_GRACE_S. A page's report that comes after the X window's stood in is the same press, and is not told
+again."""
 
 import os
+import selectors
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import x_windows  # noqa: E402
@@ -16,6 +25,11 @@ WORLD = "quillmoor"
 # that types no character. The virtual key is the event's keyCode, which Chromium gives as Windows' virtual
 # key.
 KEY_BINDING = "quillmoorKey"
+ESCAPE = 27
+# How long a press heard on the X window waits for the page's report of it. The page's comes within
+# milliseconds when it hears the key at all; a late one is still known as the same press for LATE_S.
+ESCAPE_GRACE_S = 1.0
+LATE_S = 30.0
 # Tab past the top document's last element, or Shift+Tab before its first: the focus would leave the page,
 # which is the host's to decide (MoveFocusRequested, NEXT 1 or PREVIOUS 2). The page keeps it meanwhile.
 EDGE_BINDING = "quillmoorFocusEdge"
@@ -25,7 +39,10 @@ for (const type of ['keydown', 'keyup']) {
     if (!e.isTrusted || ['Shift', 'Control', 'Alt'].includes(e.key)) return;
     if (!(e.ctrlKey || e.altKey || e.key.length !== 1)) return;
     const kind = (type === 'keydown' ? 0 : 1) + (e.altKey ? 2 : 0);
-    %s(kind + ' ' + e.keyCode);
+    // The frame's depth below the top document (0), for the bridge's trace.
+    let depth = 0;
+    for (let w = window; w !== top; w = w.parent) depth += 1;
+    %s(kind + ' ' + e.keyCode + ' ' + depth);
   }, true);
 }
 if (window === top) {
@@ -58,14 +75,26 @@ if (window === top) {
 """ % (KEY_BINDING, EDGE_BINDING)
 
 
+class _Escape:
+    """A press or release of Escape (its key event kind) heard on the X window or by the page, waiting `until` for
+    the other to hear it too."""
+
+    def __init__(self, kind, heard_by, told, until):
+        self.kind, self.heard_by, self.told, self.until = kind, heard_by, told, until
+
+
 class Keys:
-    def __init__(self, bridge):
+    def __init__(self, bridge, clock=time.monotonic):
         self.bridge = bridge
+        self.clock = clock
         self.frame_sessions = set()  # the view's cross-origin frames at any depth, each in a session of its own
         self.context = None  # the bridge's world in the view's current top document
         self.screen = None
         self.window = None  # Chromium's X window
         self.host = 0  # the checkout's X window
+        self.escape_watch = None  # Escape on Chromium's X window
+        self.escapes = []  # presses and releases of Escape heard by one of the two, oldest first
+        self.due = None  # when the bridge's loop next wakes the keys (time.monotonic)
 
     def watch(self, session):
         """Keys in the documents of `session` (the view's, or a cross-origin frame's), and in the frames of its
@@ -74,8 +103,7 @@ class Keys:
         send("Runtime.enable", session=session)
         for binding in (KEY_BINDING, EDGE_BINDING):
             send("Runtime.addBinding", {"name": binding, "executionContextName": WORLD}, session=session)
-        send("Page.addScriptToEvaluateOnNewDocument", {"source": KEY_WATCH, "worldName": WORLD,
-                                                       "runImmediately": True}, session=session)
+        self.bridge.watchers.add(session, KEY_WATCH)
         self.bridge.menus.watch(session)
         send("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": False, "flatten": True},
              session=session)
@@ -94,20 +122,71 @@ class Keys:
         if method == "Target.detachedFromTarget":
             self.frame_sessions.discard(params.get("sessionId"))
             self.bridge.menus.forget(params.get("sessionId"))
+            self.bridge.watchers.forget(params.get("sessionId"))
             return True
+        if method == "Page.documentOpened":
+            self.bridge.watchers.opened(session, params["frame"]["id"])
+            return session != self.bridge.session
         if method == "Runtime.executionContextCreated" and session == self.bridge.session:
             context = params["context"]
             if context.get("name") == WORLD and context.get("auxData", {}).get("frameId") == self.bridge.main_frame:
                 self.context = context["id"]
             return False
         if method == "Runtime.bindingCalled" and params.get("name") == KEY_BINDING:
-            kind, key = params["payload"].split()
-            self.bridge.tell_view("key", kind, key)
+            kind, key, depth = params["payload"].split()
+            self.bridge.trace(f"key {kind} {key} heard in session {session} at depth {depth}")
+            self.page_key(int(kind), int(key))
             return True
         if method == "Runtime.bindingCalled" and params.get("name") == EDGE_BINDING:
             self.bridge.tell_view("movefocus", params["payload"])
             return True
         return session != self.bridge.session
+
+    # ---- Escape, from the page and from the X window ----
+
+    def page_key(self, kind, key):
+        if key != ESCAPE or self.escape_watch is None:
+            self.bridge.tell_view("key", kind, key)
+            return
+        heard = self.first(kind, "x", told=False) or self.first(kind, "x", told=True)
+        if heard:
+            self.escapes.remove(heard)
+            if not heard.told:
+                self.bridge.tell_view("key", kind, key)
+        else:
+            self.bridge.tell_view("key", kind, key)
+            self.escapes.append(_Escape(kind, "page", True, self.clock() + LATE_S))
+        self.plan()
+
+    def x_readable(self):
+        for pressed, alt in self.escape_watch.read():
+            kind = (0 if pressed else 1) + (2 if alt else 0)
+            self.bridge.trace(f"key {kind} {ESCAPE} heard on the x window")
+            heard = self.first(kind, "page")
+            if heard:
+                self.escapes.remove(heard)
+            else:
+                self.escapes.append(_Escape(kind, "x", False, self.clock() + ESCAPE_GRACE_S))
+        self.plan()
+
+    def wake(self, now):
+        if self.due is None or now < self.due:
+            return
+        for escape in [e for e in self.escapes if e.until <= now]:
+            if escape.heard_by == "x" and not escape.told:
+                # The page never heard it (in full screen, busy in a script loop, its document just opened anew).
+                self.bridge.tell_view("key", escape.kind, ESCAPE)
+                escape.told, escape.until = True, now + LATE_S
+            else:
+                self.escapes.remove(escape)
+        self.plan()
+
+    def first(self, kind, heard_by, told=None):
+        return next((e for e in self.escapes if (e.kind, e.heard_by) == (kind, heard_by) and
+                     told in (None, e.told)), None)
+
+    def plan(self):
+        self.due = min((e.until for e in self.escapes), default=None)
 
     # ---- focus ----
 
@@ -123,6 +202,10 @@ class Keys:
         self.bridge.trace(f"x window {self.window} over {self.host}")
         if not self.window:
             return
+        self.escape_watch = x_windows.EscapeWatch.open(self.window)
+        if self.escape_watch:
+            self.bridge.selector.register(self.escape_watch, selectors.EVENT_READ, self.x_readable)
+        self.bridge.trace(f"escape from the x window: {'yes' if self.escape_watch else 'no'}")
         self.screen.undecorate(self.window)
         if self.host:
             self.screen.keep_above(self.window, self.host)

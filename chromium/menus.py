@@ -2,12 +2,6 @@
 while the program has WebView2's default context menus turned off, in every frame at any depth. The page's
 own contextmenu listeners still hear the right-click (or the menu key): only the browser's menu is gone."""
 
-import os
-import sys
-
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from keys import WORLD  # noqa: E402
-
 # The document's first listener (added before any script of the page, capturing on the window, in the
 # bridge's world): no listener of the page's comes before it or can stop the event from reaching it. It
 # cancels the default only, so the event goes on to the page's own listeners.
@@ -46,9 +40,8 @@ class Menus:
         if session in self.scripts:
             return
         self.scripts[session] = None
-        self.bridge.cdp.send("Page.addScriptToEvaluateOnNewDocument",
-                             {"source": NO_MENU, "worldName": WORLD, "runImmediately": True}, session=session,
-                             reply=lambda result, error: self.added(session, result, error))
+        # Again in a document opened anew (document.open() erases its listeners).
+        self.bridge.watchers.add(session, NO_MENU, reply=lambda result, error: self.added(session, result, error))
 
     def added(self, session, result, error):
         if error:
@@ -66,6 +59,7 @@ class Menus:
         identifier = self.scripts.get(session)
         if identifier is None:
             return
+        self.bridge.watchers.drop(session, NO_MENU)
         del self.scripts[session]
         self.bridge.cdp.send("Page.removeScriptToEvaluateOnNewDocument", {"identifier": identifier},
                              session=session)

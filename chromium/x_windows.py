@@ -2,7 +2,11 @@
 window (who has the keyboard, what lies above what, the window manager's frame), through libX11 itself.
 
 Under a window manager, focus goes through it (_NET_ACTIVE_WINDOW, as a pager asks, which no focus-stealing
-rule refuses); without one (a bare Xvfb) straight to the X server."""
+rule refuses); without one (a bare Xvfb) straight to the X server.
+
+Escape pressed in Chromium's window is heard here too (`EscapeWatch`): the keys reach the window whatever the
+page does with them, before Chromium has taken them for itself (leaving full screen) or while the page is too
+busy to hear anything."""
 
 import ctypes
 import ctypes.util
@@ -10,6 +14,7 @@ import os
 import time
 
 _X = ctypes.util.find_library("X11") or "libX11.so.6"
+_XI = ctypes.util.find_library("Xi") or "libXi.so.6"
 
 PROP_MODE_REPLACE = 0
 CLIENT_MESSAGE = 33
@@ -18,6 +23,11 @@ REVERT_TO_PARENT = 2
 IS_VIEWABLE = 2
 XA_CARDINAL = 6
 XA_WINDOW = 33
+GENERIC_EVENT = 35
+XI_ALL_MASTER_DEVICES = 1
+XI_KEY_PRESS, XI_KEY_RELEASE = 2, 3
+MOD1 = 1 << 3  # Alt
+ESCAPE_KEYSYM = 0xFF1B
 
 
 class _ClientMessage(ctypes.Structure):
@@ -38,6 +48,33 @@ class _Attributes(ctypes.Structure):
                 ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
                 ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormaps", ctypes.c_ulong),
                 ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("rest", ctypes.c_long * 16)]
+
+
+class _Cookie(ctypes.Structure):
+    # XGenericEventCookie: an extension's event, its data fetched apart.
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("extension", ctypes.c_int), ("evtype", ctypes.c_int),
+                ("cookie", ctypes.c_uint), ("data", ctypes.c_void_p)]
+
+
+class _Modifiers(ctypes.Structure):
+    _fields_ = [("base", ctypes.c_int), ("latched", ctypes.c_int), ("locked", ctypes.c_int),
+                ("effective", ctypes.c_int)]
+
+
+class _DeviceEvent(ctypes.Structure):
+    # XIDeviceEvent up to its modifiers; `detail` is the key code.
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("extension", ctypes.c_int), ("evtype", ctypes.c_int),
+                ("time", ctypes.c_ulong), ("deviceid", ctypes.c_int), ("sourceid", ctypes.c_int),
+                ("detail", ctypes.c_int), ("root", ctypes.c_ulong), ("event", ctypes.c_ulong),
+                ("child", ctypes.c_ulong), ("root_x", ctypes.c_double), ("root_y", ctypes.c_double),
+                ("event_x", ctypes.c_double), ("event_y", ctypes.c_double), ("flags", ctypes.c_int),
+                ("buttons", ctypes.c_int * 4), ("valuators", ctypes.c_void_p * 3), ("mods", _Modifiers)]
+
+
+class _EventMask(ctypes.Structure):
+    _fields_ = [("deviceid", ctypes.c_int), ("mask_len", ctypes.c_int), ("mask", ctypes.POINTER(ctypes.c_ubyte))]
 
 
 _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
@@ -81,6 +118,13 @@ class Screen:
         x.XSetInputFocus.argtypes = [vp, ul, ctypes.c_int, ul]
         x.XGetInputFocus.argtypes = [vp, ulp, ctypes.POINTER(ctypes.c_int)]
 
+        x.XPending.argtypes = [vp]
+        x.XNextEvent.argtypes = [vp, ctypes.POINTER(_Event)]
+        x.XConnectionNumber.argtypes = [vp]
+        x.XQueryExtension.argtypes = [vp, ctypes.c_char_p] + [ctypes.POINTER(ctypes.c_int)] * 3
+        x.XGetEventData.argtypes = x.XFreeEventData.argtypes = [vp, ctypes.POINTER(_Cookie)]
+        x.XkbKeycodeToKeysym.argtypes = [vp, ctypes.c_ubyte, ctypes.c_int, ctypes.c_int]
+        x.XkbKeycodeToKeysym.restype = ul
         x.XFree.argtypes = [vp]
         x.XFlush.argtypes = [vp]
         x.XSync.argtypes = [vp, ctypes.c_int]
@@ -179,3 +223,60 @@ class Screen:
         while self.focused() != window and time.monotonic() < deadline:
             time.sleep(0.02)
         return self.focused() == window
+
+
+class EscapeWatch:
+    """Escape pressed and released while `window` has the keyboard, on a connection of its own (so that no other
+    request of the bridge's reads its events first): `read` gives each as (pressed, alt held).
+
+    Chromium takes its keys as XInput 2 events, and the server then gives the window's core key events to no
+    client at all: the watch selects XInput 2 key events on the window too, which any number of clients may."""
+
+    @staticmethod
+    def open(window):
+        screen = Screen.open()
+        if screen is None:
+            return None
+        try:
+            xi = ctypes.CDLL(_XI)
+        except OSError:
+            return None
+        opcode, first_event, first_error = ctypes.c_int(), ctypes.c_int(), ctypes.c_int()
+        if not screen.x.XQueryExtension(screen.display, b"XInputExtension", ctypes.byref(opcode),
+                                        ctypes.byref(first_event), ctypes.byref(first_error)):
+            return None
+        xi.XIQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int)]
+        major, minor = ctypes.c_int(2), ctypes.c_int(0)
+        if xi.XIQueryVersion(screen.display, ctypes.byref(major), ctypes.byref(minor)) != 0:
+            return None
+        bits = (ctypes.c_ubyte * 1)((1 << XI_KEY_PRESS) | (1 << XI_KEY_RELEASE))
+        mask = _EventMask(XI_ALL_MASTER_DEVICES, 1, ctypes.cast(bits, ctypes.POINTER(ctypes.c_ubyte)))
+        xi.XISelectEvents.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(_EventMask), ctypes.c_int]
+        xi.XISelectEvents(screen.display, window, ctypes.byref(mask), 1)
+        screen.x.XSync(screen.display, 0)
+        return EscapeWatch(screen, opcode.value)
+
+    def __init__(self, screen, opcode):
+        self.screen = screen
+        self.opcode = opcode
+
+    def fileno(self):
+        return self.screen.x.XConnectionNumber(self.screen.display)
+
+    def read(self):
+        """The Escape presses and releases that have arrived, in order; never waits."""
+        x, display = self.screen.x, self.screen.display
+        found = []
+        while x.XPending(display):
+            event = _Event()
+            x.XNextEvent(display, ctypes.byref(event))
+            cookie = _Cookie.from_buffer(event)
+            ours = cookie.type == GENERIC_EVENT and cookie.extension == self.opcode and \
+                cookie.evtype in (XI_KEY_PRESS, XI_KEY_RELEASE)
+            if not ours or not x.XGetEventData(display, ctypes.byref(cookie)):
+                continue
+            key = ctypes.cast(cookie.data, ctypes.POINTER(_DeviceEvent)).contents
+            if x.XkbKeycodeToKeysym(display, key.detail, 0, 0) == ESCAPE_KEYSYM:
+                found.append((cookie.evtype == XI_KEY_PRESS, bool(key.mods.effective & MOD1)))
+            x.XFreeEventData(display, ctypes.byref(cookie))
+        return found

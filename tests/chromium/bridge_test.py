@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
 from checkout_rig import check_rows  # noqa: E402
 import bridge  # noqa: E402
+import history  # noqa: E402
 import navigations  # noqa: E402
 import keys  # noqa: E402
 import menus  # noqa: E402
@@ -233,6 +234,76 @@ NO_MENU = ("Page.addScriptToEvaluateOnNewDocument",
 def view_attached(b, chromium):
     """The bridge has attached to the view's page and watches its session, as it does at start-up."""
     b.keys.watch(SESSION)
+
+
+def attached_to_view(b, chromium):
+    """The bridge has attached to the view's page, and set it up as it does at start-up."""
+    b.attached({"sessionId": SESSION}, None)
+
+
+def document_opened(frame, session=SESSION):
+    """The page's document.open() in `frame`: a document opened anew in the same window."""
+    return event("Page.documentOpened", {"frame": {"id": frame, "loaderId": "L9", "url": START}}, session=session)
+
+
+def world_named(context, session):
+    """Chromium answers the bridge's request for its world in a frame of `session` with the world's context."""
+    def step(b, chromium):
+        for index, (method, params, reply) in enumerate(chromium.sent):
+            if method == "Page.createIsolatedWorld" and reply and chromium.sessions[index][1] == session:
+                chromium.sent[index] = (method, params, None)
+                reply({"executionContextId": context}, None)
+                return
+        raise AssertionError(f"no request for the bridge's world in session {session} waits for its reply")
+    return step
+
+
+def run_again(source, context, session):
+    """A listener's script run again in a document opened anew."""
+    return ("Runtime.evaluate", {"expression": "{\n" + source + "\n}", "contextId": context}, session)
+
+
+class PlayedEscapes:
+    """The X window's Escape presses and releases, as a row's steps play them: read when the bridge reads."""
+
+    def __init__(self):
+        self.queued = []
+
+    def read(self):
+        found, self.queued = self.queued, []
+        return found
+
+
+def escape_watched(b, chromium):
+    """The bridge hears Escape on Chromium's X window."""
+    b.keys.escape_watch = PlayedEscapes()
+
+
+PRESS, RELEASE, ALT_PRESS = (True, False), (False, False), (True, True)
+
+
+def x_window_hears(seconds, *escapes):
+    """At `seconds`, the bridge reads Escape pressed or released (each (pressed, alt held)) on Chromium's X
+    window."""
+    def step(b, chromium):
+        b.keys.clock = lambda: seconds
+        b.keys.escape_watch.queued += escapes
+        b.keys.x_readable()
+    return step
+
+
+def page_hears(seconds, payload, session=SESSION):
+    """At `seconds`, the page's key listener reports `kind key depth`."""
+    def step(b, chromium):
+        b.keys.clock = lambda: seconds
+        binding(keys.KEY_BINDING, payload, session)(b, chromium)
+    return step
+
+
+def time_passes(seconds):
+    def step(b, chromium):
+        b.keys.wake(seconds)
+    return step
 
 
 def no_menu_in(session):
@@ -515,9 +586,57 @@ ROWS = [
          sent_count={"Emulation.setDeviceMetricsOverride": 2, "Browser.setWindowBounds": 3}),
     # Keys and focus: what the view is told of them is `key` and `movefocus`.
     dict(name="a key pressed in a cross-origin frame inside a cross-origin frame reaches the view",
-         steps=[frame_attached(SESSION, "F1"), frame_attached("F1", "F2"), binding(keys.KEY_BINDING, "0 27", "F2")],
+         steps=[frame_attached(SESSION, "F1"), frame_attached("F1", "F2"), binding(keys.KEY_BINDING, "0 27 2", "F2")],
          told=["key 0 27"], sent_in=[("Target.setAutoAttach", "F1"), ("Target.setAutoAttach", "F2"),
-                                      ("Page.addScriptToEvaluateOnNewDocument", "F2")]),
+                                      ("Page.addScriptToEvaluateOnNewDocument", "F2")],
+         traced=[r"key 0 27 heard in session F2 at depth 2"]),
+    # Escape is heard on Chromium's X window too, where the page cannot keep it (full screen, a script loop):
+    # each press and release is told once, from the page's report when it comes within the grace.
+    dict(name="Escape heard on the X window, then by the page within the grace: told once, in the page's order",
+         steps=[escape_watched, x_window_hears(0.0, PRESS), time_passes(0.5), page_hears(0.6, "0 112 0"),
+                page_hears(0.7, "0 27 1"), time_passes(50.0)],
+         told=["key 0 112", "key 0 27"]),
+    dict(name="Escape the page never hears: told from the X window once the grace is over",
+         steps=[escape_watched, x_window_hears(0.0, PRESS), time_passes(0.5), page_hears(0.6, "0 112 0"),
+                time_passes(keys.ESCAPE_GRACE_S), x_window_hears(1.5, RELEASE), time_passes(1.5 + keys.ESCAPE_GRACE_S)],
+         told=["key 0 112", "key 0 27", "key 1 27"]),
+    dict(name="Escape the page reports after the X window's stood in is the same press: told once",
+         steps=[escape_watched, x_window_hears(0.0, PRESS), time_passes(keys.ESCAPE_GRACE_S),
+                page_hears(3.0, "0 27 0"), time_passes(50.0)],
+         told=["key 0 27"]),
+    dict(name="Escape the page reports before the X window's is read: told once, at once",
+         steps=[escape_watched, page_hears(0.0, "0 27 0"), x_window_hears(0.1, PRESS), time_passes(50.0)],
+         told=["key 0 27"]),
+    dict(name="Alt+Escape and its release: each kind told once",
+         steps=[escape_watched, x_window_hears(0.0, ALT_PRESS), page_hears(0.1, "2 27 0"), x_window_hears(0.2, RELEASE),
+                page_hears(0.3, "1 27 0"), time_passes(50.0)],
+         told=["key 2 27", "key 1 27"]),
+    # document.open() erases the document's listeners, the bridge's too: its keys, menu guard and history watch
+    # run again in the bridge's world there. The navigation watch's listener outlives it and is not added again.
+    dict(name="a document opened anew in the view: its listeners run again in the bridge's world there",
+         steps=[attached_to_view, checkout("contextmenus", "0"), document_opened(MAIN), world_named(11, SESSION)],
+         told=[], sent=[("Page.createIsolatedWorld", {"frameId": MAIN, "worldName": keys.WORLD})],
+         sent_to=[run_again(keys.KEY_WATCH, 11, SESSION), run_again(history.WATCH, 11, SESSION),
+                  run_again(menus.NO_MENU, 11, SESSION)],
+         not_sent_to=[run_again(navigations.WATCH, 11, SESSION)]),
+    dict(name="a document opened anew two cross-origin frames deep: its listeners run again in that frame's session",
+         steps=[attached_to_view, frame_attached(SESSION, "F1"), frame_attached("F1", "F2"),
+                checkout("contextmenus", "0"), document_opened("FRAME2", "F2"), world_named(12, "F2")],
+         told=[], sent=[("Page.createIsolatedWorld", {"frameId": "FRAME2", "worldName": keys.WORLD})],
+         sent_to=[run_again(keys.KEY_WATCH, 12, "F2"), run_again(history.WATCH, 12, "F2"),
+                  run_again(menus.NO_MENU, 12, "F2")],
+         not_sent_to=[run_again(keys.KEY_WATCH, 12, SESSION)]),
+    dict(name="default context menus on again: a document opened anew goes without the menu guard",
+         steps=[attached_to_view, checkout("contextmenus", "0"), no_menu_named("S1", SESSION),
+                checkout("contextmenus", "1"), document_opened(MAIN), world_named(11, SESSION)],
+         told=[], sent_to=[run_again(keys.KEY_WATCH, 11, SESSION)],
+         not_sent_to=[run_again(menus.NO_MENU, 11, SESSION)]),
+    dict(name="default context menus off, on and off again before Chromium named the guard: a document opened anew "
+              "gets it",
+         steps=[attached_to_view, checkout("contextmenus", "0"), checkout("contextmenus", "1"),
+                checkout("contextmenus", "0"), no_menu_named("S1", SESSION), document_opened(MAIN),
+                world_named(11, SESSION)],
+         told=[], sent_to=[run_again(menus.NO_MENU, 11, SESSION)]),
     dict(name="Tab past the page's end, left to the page by the host: the focus goes round to its first element",
          steps=[TOP_WORLD, binding(keys.EDGE_BINDING, "1"), checkout("focusmoved", "1", "0")],
          told=["movefocus 1"], sent=[focus_in_page(1)]),
@@ -596,6 +715,12 @@ def run_row(work, row):
         seen = sum(1 for name, _ in sent if name == method)
         if seen != count:
             complaints.append(f"sent {method} {seen} times, expected {count}")
+    b.log.flush()
+    with open(os.path.join(work, "bridge.log"), encoding="utf-8") as log:
+        traced = [line.split(" ", 1)[1] for line in log.read().splitlines()]
+    for pattern in row.get("traced", []):
+        if not any(re.fullmatch(pattern, line) for line in traced):
+            complaints.append(f"never traced {pattern!r}")
     if complaints and "sent" in row:
         complaints.append("sent: " + " | ".join(f"{method} {params}" for method, params in sent))
     return complaints

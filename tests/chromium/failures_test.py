@@ -16,7 +16,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
-from road_table import READY_LOADED, click, close_button, main, refusing, showing, windows_timing  # noqa: E402
+from road_table import (READY_LOADED, click, close_button, escape_closes, main, refusing, showing,  # noqa: E402
+                        windows_timing)
 
 WORK = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
 FAILED = [b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"]
@@ -175,6 +176,11 @@ ROWS = [
     dict(name="a page stuck in a script loop: the close box still closes",
          start="https://checkout.stripe.com/c/pay/stuck", steps=[bridge_said(UNRESPONSIVE), close_box],
          lines=READY_LOADED + [b"CLOSED"], code=0, bridge_says=[UNRESPONSIVE]),
+    # The page hears no key, but Chromium's window does.
+    dict(name="a page stuck in a script loop: Escape still closes",
+         start="https://checkout.stripe.com/c/pay/stuck",
+         steps=[bridge_said(UNRESPONSIVE), escape_closes(r"Stripe Checkout: stuck.*")],
+         lines=READY_LOADED + [b"CLOSED"], code=0, bridge_says=[UNRESPONSIVE, r"key 0 27 heard on the x window"]),
     # The issuer's frame runs in a renderer of its own; its end is the frame's, and the page pays on.
     dict(name="a cross-origin frame's renderer killed: the checkout goes on and is paid",
          start="https://checkout.stripe.com/c/pay/framed",

@@ -88,6 +88,36 @@ def press(title, key):
     return step
 
 
+def escape_closes(name):
+    """Escape pressed in the view's window (named as the regular expression `name` says) closes the checkout: its
+    window goes. One that stays is closed by its Close button, so that the row ends now rather than at its time
+    limit, and says so."""
+    def step(world, offset):
+        checkout = rig.find_window(rig.CHECKOUT_TITLE)
+        rig.xdotool("windowfocus", "--sync", rig.find_window(name), check=True)
+        rig.xdotool("key", "Escape", check=True)
+        if rig.window_gone(checkout, 20.0):
+            return []
+        rig.click_close_button()
+        return [f"Escape pressed in {name!r} left the checkout open"]
+    return step
+
+
+def click_until_named(title, fraction, name):
+    """Clicks the page titled `title` until the view's window is named as the regular expression `name` says, a
+    few times at most: a click can land on a page still being laid out."""
+    def step(world, offset):
+        for _ in range(5):
+            rig.click_page(title, fraction)
+            try:
+                rig.find_window(name, 3.0)
+                return []
+            except RuntimeError:
+                pass
+        return [f"clicking {title!r} at {fraction} never named the view {name!r}"]
+    return step
+
+
 def keys_typed(*keys):
     """Keys pressed and text typed (each `text:...`) as a person does, into whatever window has the X input
     focus: nothing gives it a window first."""

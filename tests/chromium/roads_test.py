@@ -12,9 +12,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
-from road_table import (READY_LOADED, away_and_back, bridge_said, click, click_until, close_button,  # noqa: E402
-                        keyboard_in_checkout, keyboard_in_page, keys_typed, main, press, refusing, showing,
-                        view_above_checkout, waits_for_bridge, windows_timing)
+from road_table import (READY_LOADED, away_and_back, bridge_said, click, click_until, click_until_named,  # noqa: E402
+                        close_button, escape_closes, keyboard_in_checkout, keyboard_in_page, keys_typed, main, press,
+                        refusing, showing, view_above_checkout, waits_for_bridge, windows_timing)
 
 
 def view_over_checkout(world, offset):
@@ -354,12 +354,29 @@ ROWS = [
          lines=READY_LOADED + [b"COMPLETED"], code=10, bridge_lacks=[r"to-view key \d+ 27"]),
     dict(name="Escape typed two cross-origin frames deep closes", start="https://checkout.stripe.com/c/pay/nested",
          steps=[click("Stripe Checkout: nested", 0.25), press("Stripe Checkout: nested", "Escape")],
-         lines=READY_LOADED + [b"CLOSED"], code=0, bridge_says=[r"to-view key 0 27"]),
+         lines=READY_LOADED + [b"CLOSED"], code=0,
+         # The top document hears Escape too when the click misses the frame: the frame two deep must.
+         bridge_says=[r"to-view key 0 27", r"key 0 27 heard in session \S+ at depth 2"]),
+    # document.open() erases the document's listeners, the bridge's too: they are added again to the document
+    # written anew.
+    dict(name="Escape in a page written anew by document.open() closes",
+         start="https://checkout.stripe.com/c/pay/rewritten",
+         steps=[escape_closes(r"Stripe Checkout: rewritten \(ready\)")],
+         lines=READY_LOADED + [b"CLOSED"], code=0,
+         bridge_says=[r"document opened anew in frame \S+ of \S+: its listeners again",
+                      r"key 0 27 heard in session \S+ at depth 0"]),
+    # Chromium takes Escape itself to leave full screen, and the page never hears it: Chromium's window does.
+    dict(name="Escape in full screen, entered from a click, closes",
+         start="https://checkout.stripe.com/c/pay/fullscreen",
+         steps=[click_until_named("Stripe Checkout: full screen", 0.25, r"Stripe Checkout: in full screen \(ready\)"),
+                escape_closes(r"Stripe Checkout: in full screen \(ready\)")],
+         lines=READY_LOADED + [b"CLOSED"], code=0, bridge_says=[r"key 0 27 heard on the x window"]),
     # The issuer's frame runs in a process of its own; a key pressed there is the view's key all the same.
     dict(name="Escape pressed in the issuer's frame closes", start=PAY,
          steps=[click_until("Stripe Checkout", 0.25, "checkout.stripe.com GET /c/pay/cs_test_1/3ds document"),
                 click("Stripe Checkout: authentication", 0.75),
                 press("Stripe Checkout: authentication", "Escape")],
+         bridge_says=[r"key 0 27 heard in session \S+ at depth 1"],
          lines=READY_LOADED + [b"CLOSED"], code=0, never=["quillmoor.com"]),
     # Held, the foreign host is never asked; in the Windows timing its document is, and never shows.
     dict(name="a foreign link clicked is refused; the checkout goes on",
@@ -464,7 +481,9 @@ ROWS = [
            start=f"https://checkout.stripe.com/c/pay/{path}", steps=[right_click(title)],
            lines=READY_LOADED + [b"CLOSED"], code=0, bridge_says=[r"from-view contextmenus 0"])
       for where, path, title in [("in the page", "right-click", "Right click"),
-                                 ("two cross-origin frames deep", "right-click-nested", "Right click: nested")]],
+                                 ("two cross-origin frames deep", "right-click-nested", "Right click: nested"),
+                                 ("in a page written anew by document.open()", "right-click-rewritten",
+                                  "Right click")]],
     # The profile lasts from run to run, as WebView2 keeps it in the user data folder the program names: a
     # cookie the provider set in an earlier checkout is sent in the next.
     dict(name="a cookie set in one run is there in the next",

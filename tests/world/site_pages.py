@@ -3,6 +3,7 @@ the view whatever its size and zoom: the top half is one control, the bottom hal
 quarter or three quarters of the view's height lands on it."""
 
 import html
+import json
 import time
 
 HOSTS = ["quillmoor.com", "www.quillmoor.com", "checkout.stripe.com", "hooks.stripe.com", "acs.bank.example",
@@ -65,6 +66,16 @@ RIGHT_CLICK_TITLE = script(
     "let shown = false; addEventListener('message', e => { if (typeof e.data !== 'string' || "
     "!e.data.startsWith('Right click: ') || !(shown ||= document.title.endsWith(' (ready)'))) return; "
     "document.title = e.data; });")
+
+
+def rewritten(title, then):
+    """A page that, once loaded, writes itself anew with document.open(): the whole page `then` takes its place in
+    the same window, with the same scripting world (no navigation). The first page never says it is ready: only
+    `then` does."""
+    return ("<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + html.escape(title) + "</title></head><body>" +
+            script(AFTER_LOAD % ("document.open(); document.write(%s); document.close();" %
+                                 json.dumps(then).replace("</", "<\\/"))) + "</body></html>")
+
 
 def worker_page(title, href, worker, then="document.title += ' (ready)';"):
     """A page that registers a service worker and, once the worker is active, says so in its title (or does
@@ -223,6 +234,22 @@ PAGES = {
         "Bank frame", "<iframe src='https://www.quillmoor.com/right-click'></iframe>"),
     ("www.quillmoor.com", "/right-click"): page("Store frame", "<p class='half'>Right-click here</p>" +
                                                 RIGHT_CLICK_WATCH),
+
+    # The same pages, written anew by document.open() once loaded: a provider's page with its Escape, and the
+    # right-click page.
+    ("checkout.stripe.com", "/c/pay/rewritten"): rewritten(
+        "Stripe Checkout: to be rewritten", page("Stripe Checkout: rewritten", link(DONE, "Done") + "<p class='half'>"
+                                                 "Written anew</p>")),
+    ("checkout.stripe.com", "/c/pay/right-click-rewritten"): rewritten(
+        "Right click: to be rewritten", page("Right click", RIGHT_CLICK_TITLE + RIGHT_CLICK_WATCH)),
+
+    # An element shown in full screen from a click on the top half: the title says when it is.
+    ("checkout.stripe.com", "/c/pay/fullscreen"): page(
+        "Stripe Checkout: full screen",
+        button("Full screen", "document.getElementById('card').requestFullscreen();") +
+        "<div id='card' class='half'>The card</div>" +
+        script("addEventListener('fullscreenchange', () => { if (document.fullscreenElement) "
+               "document.title = 'Stripe Checkout: in full screen (ready)'; });")),
 
     # A returning customer: one page remembers the visit in a cookie; the other tells a first visit from a
     # return by it, and on a return asks for a marker the access log shows.
