@@ -273,6 +273,10 @@ class Bridge:
         if method == "Runtime.bindingCalled" and params.get("name") == history.BINDING:
             self.history.asked(params["payload"])
             return True
+        # A frame of another origin sending the top elsewhere is told in the frame's own session.
+        if method == "Page.frameRequestedNavigation" and session != self.session:
+            self.navigations.frame_requested(session, params)
+            return True
         return False
 
     def watch_frame(self, session):

@@ -71,6 +71,20 @@ class History:
             # Within the document: no navigation to put to the view.
             self.bridge.command("Page.navigateToHistoryEntry", {"entryId": entry["id"]})
             return
+        self.announce(entry)
+
+    def moved_by_page(self, url, result):
+        """The page's own move (history.back()) to the entry at `url`, stopped as it began: the entry of that
+        address nearest the current one is put to the view like a move the customer asked for."""
+        if not result:
+            return
+        current = result["currentIndex"]
+        found = [(abs(index - current), index) for index, entry in enumerate(result["entries"])
+                 if entry["url"] == url and index != current]
+        if found and url != self.first_page:
+            self.announce(result["entries"][min(found)[1]])
+
+    def announce(self, entry):
         # WebView2 reports a move back or forward as not the user's.
         navigation = self.bridge.navigations.new(entry["url"], False)
         navigation.entry = entry["id"]

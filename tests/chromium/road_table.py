@@ -10,8 +10,10 @@ would load), bridge_lacks (regular expressions no line of the bridge's log may m
 bridge_says (regular expressions each matched by some line of it), unsaved (names of files no download may
 leave in the user's downloads folder or the row's own), env (for scripts/chromium-checkout), args (the
 checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager).
-Every row that starts (READY) has its start address announced as the user's navigation, and every move of the
-checkout window in any row is told to the view (the bridge says "move not notified" of one that was not)."""
+Every row that starts (READY) has its start address announced as the user's navigation, every move of the
+checkout window in any row is told to the view (the bridge says "move not notified" of one that was not), and
+no document commits in the view without a navigation the checkout allowed (the bridge says "unannounced
+commit" of one)."""
 
 import os
 import re
@@ -281,6 +283,12 @@ def run_road(checkout, work, world, index, row, folder, profiles):
     # that leaves a move untold passes nothing that moved its window.
     for line in said:
         if line.startswith("move not notified"):
+            complaints.append(f"bridge said {line!r}")
+    # WebView2 raises NavigationStarting for every document the view shows, and its host may refuse any: a
+    # document that committed without an allowed navigation (the bridge says "unannounced commit") is one
+    # the checkout never had a say on.
+    for line in said:
+        if line.startswith("unannounced commit"):
             complaints.append(f"bridge said {line!r}")
     for name in row.get("unsaved", []):
         for path in saved_since(begun_at, name, folder):

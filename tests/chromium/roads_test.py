@@ -389,6 +389,13 @@ ROWS = [
          on={b"BLOCKED scheme": [click("Stripe Checkout: history", 0.75)]},
          lines=READY_LOADED + [b"BLOCKED scheme", b"COMPLETED"], code=10,
          bridge_says=[r"to-view starting \d+ data:text/html\S* 0 0"]),
+    # The page's own history.back() there too: no input to hold, and no request either.
+    dict(name="the page's own history.back() on the first page is put to the checkout, which stays",
+         start="https://checkout.stripe.com/c/pay/history-script",
+         steps=[click("Stripe Checkout: back by script", 0.25)],
+         on={b"BLOCKED scheme": [click("Stripe Checkout: back by script", 0.75)]},
+         lines=READY_LOADED + [b"BLOCKED scheme", b"COMPLETED"], code=10,
+         bridge_says=[r"to-view starting \d+ data:text/html\S* 0 0"]),
     # WebView2 reports a move back as not the customer's, so from the provider's page the checkout lets it
     # go back to the issuer as an excursion; it asks for the page again.
     dict(name="Alt+Left after an excursion is put to the checkout as not the customer's",
