@@ -195,6 +195,8 @@ class Bridge:
         self.keys.watch(self.session)
         self.add_script(self.session, navigations.BINDING, navigations.WATCH)
         self.add_script(self.session, history.BINDING, history.WATCH)
+        self.command("Runtime.addBinding", {"name": history.PAGE_BINDING})
+        self.command("Page.addScriptToEvaluateOnNewDocument", {"source": history.PAGE_WATCH, "runImmediately": True})
         self.command("Page.getFrameTree", reply=self.got_frames)
         self.watch.start()
 
@@ -270,7 +272,7 @@ class Bridge:
         if method == "Page.windowOpen" and session != self.session:
             self.popups.window_open(params["url"])
             return True
-        if method == "Runtime.bindingCalled" and params.get("name") == history.BINDING:
+        if method == "Runtime.bindingCalled" and params.get("name") in (history.BINDING, history.PAGE_BINDING):
             self.history.asked(params["payload"])
             return True
         # A frame of another origin sending the top elsewhere is told in the frame's own session.

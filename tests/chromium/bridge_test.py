@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "wine"))
 from checkout_rig import check_rows  # noqa: E402
 import bridge  # noqa: E402
+import history  # noqa: E402
 import navigations  # noqa: E402
 import keys  # noqa: E402
 import menus  # noqa: E402
@@ -496,7 +497,14 @@ ROWS = [
                 sent_count={"Page.stopLoading": 1})),
           ("refused, never started again", (3,), False, [checkout("decide", "3", "1")],
            [f"completed 3 0 {OPERATION_CANCELED}"], dict(sent_count={"Page.stopLoading": 1, "Runtime.evaluate": 1}))]],
-    # ...and the page's own history.back() to the loading page, told only as it begins.
+    # The page's own history.back() to the loading page is told by the page's binding before it begins...
+    dict(name="the page's own move back, told before it begins: put to the view as not the user's, made once allowed",
+         steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
+                binding(history.PAGE_BINDING, "-1"), history_replied(2, navigations.FIRST_PAGE, LOADING, START),
+                page_moves(LOADING, "L5"), *commits(LOADING, "L5"), *loads("L5")],
+         told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {LOADING} 0 0", f"source {LOADING}", "completed 3 1 0"],
+         sent=[("Page.navigateToHistoryEntry", {"entryId": 1})], sent_count={"Page.stopLoading": 0}),
+    # ...and, should a move get past it, as it begins.
     *[dict(name=f"the page's own move back to the loading page: stopped, put to the view, {what}", leaves=leaves,
            steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
                   page_moves(LOADING, "L5"), replied_to("Page.stopLoading"),
