@@ -195,6 +195,12 @@ PAGES = {
     ("checkout.stripe.com", "/c/pay/history-script"): page(
         "Stripe Checkout: back by script", button("Back", "history.back();") + link(DONE, "Done")),
 
+    # A page that has the provider's next page prefetched by its speculation rules, then links to it.
+    ("checkout.stripe.com", "/c/pay/prefetch"): page(
+        "Stripe Checkout: prefetch", link("/c/pay/history-back", "Next") +
+        "<script type='speculationrules'>{\"prefetch\": [{\"source\": \"list\", "
+        "\"urls\": [\"/c/pay/history-back\"]}]}</script>"),
+
     # History within one document: the provider's page pushes an entry of its own, goes back to the first by
     # popstate, and then loads itself again.
     ("checkout.stripe.com", "/c/pay/pushed"): page(
