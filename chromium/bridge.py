@@ -279,6 +279,9 @@ class Bridge:
         if method == "Page.frameRequestedNavigation" and session != self.session:
             self.navigations.frame_requested(session, params)
             return True
+        if method == "Runtime.bindingCalled" and params.get("name") == navigations.FRAME_BINDING:
+            self.navigations.frame_link(session, params)
+            return True
         return False
 
     def watch_frame(self, session):
@@ -287,6 +290,7 @@ class Bridge:
         self.cdp.send("Page.enable", session=session)
         self.cdp.send("Runtime.enable", session=session)
         self.add_script(session, history.BINDING, history.WATCH)
+        self.add_script(session, navigations.FRAME_BINDING, navigations.FRAME_WATCH)
 
     # ---- the loop ----
 

@@ -57,6 +57,28 @@ if (window === top) {
 }
 """ % BINDING
 
+# A cross-origin frame's link to the top (target=_top, or _parent one frame deep) with such an address: the
+# top's navigate event never fires for it, and Chromium may commit it before a stop arrives, so the click is
+# held in the frame, by a listener in the bridge's world there, first of the frame's listeners. Allowed, the
+# bridge sends the top there from this world.
+FRAME_BINDING = "quillmoorFrameLink"
+FRAME_WATCH = """
+if (window !== top) {
+  addEventListener('click', e => {
+    if (e.button !== 0 || e.ctrlKey || e.shiftKey || e.metaKey || e.altKey) return;
+    const link = e.composedPath().find(n => n instanceof Element && n.matches('a[href], area[href]'));
+    if (!link || link.hasAttribute('download')) return;
+    const target = (link.getAttribute('target') || document.querySelector('base[target]')?.target || '')
+      .toLowerCase();
+    if (!(target === '_top' || (target === '_parent' && parent === top))) return;
+    const url = link.href;
+    if (/^(https?|data|javascript):/i.test(url)) return;
+    e.preventDefault();
+    %s(JSON.stringify({url, user: e.isTrusted}));
+  }, true);
+}
+""" % FRAME_BINDING
+
 
 def address_key(url):
     """An http(s) address as Chromium writes it in its events: scheme and host in lower case, no default port,
@@ -428,6 +450,14 @@ class Navigations:
             self.announce(navigation)
 
         send("Page.getFrameTree", session=session, reply=frame_tree)
+
+    def frame_link(self, session, params):
+        """A cross-origin frame's link to the top with an address that asks the network for nothing, held
+        where it was clicked."""
+        asked = json.loads(params["payload"])
+        navigation = self.new(asked["url"], bool(asked["user"]))
+        navigation.held, navigation.held_in = (params["executionContextId"], False), session
+        self.announce(navigation)
 
     def cdp_Network_loadingFailed(self, params):
         for navigation in list(self.numbered.values()):

@@ -497,6 +497,15 @@ ROWS = [
                 sent_count={"Page.stopLoading": 1})),
           ("refused, never started again", (3,), False, [checkout("decide", "3", "1")],
            [f"completed 3 0 {OPERATION_CANCELED}"], dict(sent_count={"Page.stopLoading": 1, "Runtime.evaluate": 1}))]],
+    # A link of such a frame is held where it was clicked, before Chromium hears of it; allowed, the bridge's
+    # world in the frame (the binding's context) sends the top there.
+    dict(name="a cross-origin frame's link to a blob: of its own, held in the frame: put to the view, then followed",
+         steps=[frame_attached(SESSION, "F1"),
+                binding(navigations.FRAME_BINDING, json.dumps({"url": BANK_BLOB, "user": True}), session="F1"),
+                frame_sends_top(BANK_BLOB), *commits(BANK_BLOB, "L7"), *loads("L7")],
+         told=[f"starting 1 {BANK_BLOB} 1 0", f"source {BANK_BLOB}", "completed 1 1 0"],
+         sent=[("Runtime.evaluate", {"expression": f"top.location.href = {json.dumps(BANK_BLOB)}", "contextId": 9,
+                                     "userGesture": True})], sent_count={"Page.stopLoading": 0}),
     # The page's own history.back() to the loading page is told by the page's binding before it begins...
     dict(name="the page's own move back, told before it begins: put to the view as not the user's, made once allowed",
          steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
