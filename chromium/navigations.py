@@ -4,9 +4,10 @@ of it happens, carried out only if the view allows it, and its end reported (Nav
 A navigation that asks the network is held where its document request pauses in Fetch; one that asks the
 network for nothing (a page's own blob: document, about:blank) is held by the page's navigate event; a move
 back or forward is held by the input that asks for it (history.py). Those the page's navigate event never sees
-(a cross-origin frame sending the top to such an address, the page's own move back to such an entry) are
-stopped as Chromium begins them and put to the view. A commit no allowed navigation owns is traced as
-"unannounced commit": the real-engine tests fail on it. Chromium names a navigation by its
+(a cross-origin frame sending the top to such an address, the page's own move back to such an entry) are held
+where the page makes them when a script of the bridge's can see it (a link clicked, history.back()), and
+otherwise stopped as Chromium begins them; either way they are put to the view. A commit no allowed navigation
+owns is traced as "unannounced commit": the real-engine tests fail on it. Chromium names a navigation by its
 request id, shared by every hop of a redirect, which is also its document's loader id.
 
 By default a held request waits for the view's answer before it is sent, so a refused page's server never
