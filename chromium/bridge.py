@@ -204,6 +204,8 @@ class Bridge:
         self.keys.watch(self.session)
         self.add_script(self.session, navigations.BINDING, navigations.WATCH, again=False)
         self.add_script(self.session, history.BINDING, history.WATCH)
+        self.command("Runtime.addBinding", {"name": history.PAGE_BINDING})
+        self.command("Page.addScriptToEvaluateOnNewDocument", {"source": history.PAGE_WATCH, "runImmediately": True})
         self.command("Page.getFrameTree", reply=self.got_frames)
         self.watch.start()
 
@@ -278,8 +280,15 @@ class Bridge:
         if method == "Page.windowOpen" and session != self.session:
             self.popups.window_open(params["url"])
             return True
-        if method == "Runtime.bindingCalled" and params.get("name") == history.BINDING:
+        if method == "Runtime.bindingCalled" and params.get("name") in (history.BINDING, history.PAGE_BINDING):
             self.history.asked(params["payload"])
+            return True
+        # A frame of another origin sending the top elsewhere is told in the frame's own session.
+        if method == "Page.frameRequestedNavigation" and session != self.session:
+            self.navigations.frame_requested(session, params)
+            return True
+        if method == "Runtime.bindingCalled" and params.get("name") == navigations.FRAME_BINDING:
+            self.navigations.frame_link(session, params)
             return True
         return False
 
@@ -289,6 +298,7 @@ class Bridge:
         self.cdp.send("Page.enable", session=session)
         self.cdp.send("Runtime.enable", session=session)
         self.add_script(session, history.BINDING, history.WATCH)
+        self.add_script(session, navigations.FRAME_BINDING, navigations.FRAME_WATCH)
 
     # ---- the loop ----
 

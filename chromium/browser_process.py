@@ -2,6 +2,7 @@
 bridge that started it."""
 
 import ctypes
+import json
 import os
 import signal
 import subprocess
@@ -27,6 +28,23 @@ QUIET = ["--no-sandbox", "--no-first-run", "--no-default-browser-check", "--disa
          "--test-type"]
 
 
+def no_preloading(profile):
+    """Pages load nothing ahead: a document a page's speculation rules prefetched is shown without a request
+    that pauses in Fetch, so the view would never be asked about it (prerendering DevTools turns off itself).
+    The profile's own preference, "preload pages" off, merged into what the profile already keeps."""
+    path = os.path.join(profile, "Default", "Preferences")
+    try:
+        with open(path, encoding="utf-8") as kept:
+            preferences = json.load(kept)
+    except (OSError, ValueError):
+        preferences = {}
+    preferences.setdefault("net", {})["network_prediction_options"] = 2  # never
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path + ".part", "w", encoding="utf-8") as out:
+        json.dump(preferences, out)
+    os.replace(path + ".part", path)
+
+
 def die_with_parent():
     """Chromium ends with the bridge however the bridge ends, even killed: a browser left behind would hold
     the display and its profile. (PR_SET_PDEATHSIG, kept across exec; its helpers end with it.)"""
@@ -37,6 +55,7 @@ def start(profile, extra_args, first_page, errors_path, on_failure):
     """An app window (the page alone, without tabs or an address bar) on first_page; returns the process and
     its DevTools pipe."""
     os.makedirs(profile, exist_ok=True)
+    no_preloading(profile)
     to_browser_r, to_browser_w = os.pipe()
     from_browser_r, from_browser_w = os.pipe()
     args = [CHROMIUM, *QUIET, "--user-data-dir=" + profile, "--window-position=0,0", "--window-size=1,1",

@@ -43,6 +43,36 @@ addEventListener('mouseup', e => {
 """ % BINDING
 
 
+# The page's own moves (history.back(), forward(), go()) to another document: Chromium begins one to an entry
+# without a request (the loading page) and commits it faster than the bridge can always stop it, so they are
+# held where the page makes them. In the page's own world, first of all its scripts: the binding is taken out of
+# reach before any script of the page runs, and a move goes through only when it stays in the document (or
+# reloads it); any other is reported, by its step, like the customer's keys.
+PAGE_BINDING = "quillmoorPageMove"
+PAGE_WATCH = """
+(() => {
+  const report = globalThis.%s;
+  delete globalThis.%s;
+  if (typeof report !== 'function') return;
+  const go = History.prototype.go;
+  const move = (history, delta) => {
+    const step = Math.trunc(Number(delta)) || 0;
+    let to;
+    try {
+      if (window === top) to = navigation.entries()[navigation.currentEntry.index + step];
+    } catch (e) {}
+    if (!step || (to && to.sameDocument)) return go.call(history, delta);
+    report(String(step));
+  };
+  const methods = {back() { move(this, -1); }, forward() { move(this, 1); }, go(delta) { move(this, delta); }};
+  for (const name of ['back', 'forward', 'go']) {
+    Object.defineProperty(History.prototype, name, {value: methods[name], writable: false, configurable: false,
+                                                    enumerable: true});
+  }
+})();
+""" % (PAGE_BINDING, PAGE_BINDING)
+
+
 def same_address(a, b):
     return urllib.parse.urlsplit(a)._replace(fragment="") == urllib.parse.urlsplit(b)._replace(fragment="")
 
@@ -71,6 +101,20 @@ class History:
             # Within the document: no navigation to put to the view.
             self.bridge.command("Page.navigateToHistoryEntry", {"entryId": entry["id"]})
             return
+        self.announce(entry)
+
+    def moved_by_page(self, url, result):
+        """The page's own move (history.back()) to the entry at `url`, stopped as it began: the entry of that
+        address nearest the current one is put to the view like a move the customer asked for."""
+        if not result:
+            return
+        current = result["currentIndex"]
+        found = [(abs(index - current), index) for index, entry in enumerate(result["entries"])
+                 if entry["url"] == url and index != current]
+        if found and url != self.first_page:
+            self.announce(result["entries"][min(found)[1]])
+
+    def announce(self, entry):
         # WebView2 reports a move back or forward as not the user's.
         navigation = self.bridge.navigations.new(entry["url"], False)
         navigation.entry = entry["id"]

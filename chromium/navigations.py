@@ -3,7 +3,11 @@ of it happens, carried out only if the view allows it, and its end reported (Nav
 
 A navigation that asks the network is held where its document request pauses in Fetch; one that asks the
 network for nothing (a page's own blob: document, about:blank) is held by the page's navigate event; a move
-back or forward is held by the input that asks for it (history.py). Chromium names a navigation by its
+back or forward is held by the input that asks for it (history.py). Those the page's navigate event never sees
+(a cross-origin frame sending the top to such an address, the page's own move back to such an entry) are held
+where the page makes them when a script of the bridge's can see it (a link clicked, history.back()), and
+otherwise stopped as Chromium begins them; either way they are put to the view. A commit no allowed navigation
+owns is traced as "unannounced commit": the real-engine tests fail on it. Chromium names a navigation by its
 request id, shared by every hop of a redirect, which is also its document's loader id.
 
 By default a held request waits for the view's answer before it is sent, so a refused page's server never
@@ -16,6 +20,7 @@ import base64
 import json
 import urllib.parse
 
+from keys import WORLD
 from web_error import CONNECTION_ABORTED, OPERATION_CANCELED, web_error_status
 
 # An app window's first page is empty, and may commit after the view's first navigation has begun: no page can
@@ -52,6 +57,28 @@ if (window === top) {
   }, true);
 }
 """ % BINDING
+
+# A cross-origin frame's link to the top (target=_top, or _parent one frame deep) with such an address: the
+# top's navigate event never fires for it, and Chromium may commit it before a stop arrives, so the click is
+# held in the frame, by a listener in the bridge's world there, first of the frame's listeners. Allowed, the
+# bridge sends the top there from this world.
+FRAME_BINDING = "quillmoorFrameLink"
+FRAME_WATCH = """
+if (window !== top) {
+  addEventListener('click', e => {
+    if (e.button !== 0 || e.ctrlKey || e.shiftKey || e.metaKey || e.altKey) return;
+    const link = e.composedPath().find(n => n instanceof Element && n.matches('a[href], area[href]'));
+    if (!link || link.hasAttribute('download')) return;
+    const target = (link.getAttribute('target') || document.querySelector('base[target]')?.target || '')
+      .toLowerCase();
+    if (!(target === '_top' || (target === '_parent' && parent === top))) return;
+    const url = link.href;
+    if (/^(https?|data|javascript):/i.test(url)) return;
+    e.preventDefault();
+    %s(JSON.stringify({url, user: e.isTrusted}));
+  }, true);
+}
+""" % FRAME_BINDING
 
 
 def address_key(url):
@@ -96,6 +123,7 @@ class Navigation:
         self.fetch_id = None  # the paused request waiting for the view's decision
         self.document = None  # for NavigateToString: the address shown once it loads
         self.held = None  # (execution context, replace) of a navigation the page's navigate event gave up
+        self.held_in = None  # the session of the cross-origin frame that asked for it, when a frame did
         self.entry = None  # the history entry of a move back or forward the customer asked for
         self.in_flight = False  # its request sent before the view's answer (early)
         self.allowed = False  # the view's answer on the current hop
@@ -164,9 +192,17 @@ class Navigations:
     def resume_held(self, navigation):
         context, replace = navigation.held
         self.resumed = navigation
+        reply = lambda result, error: self.resume_replied(navigation, result, error)  # noqa: E731
+        if navigation.held_in:
+            # A frame of another origin reaches only the top's href and replace(); its click's activation
+            # may be gone by now.
+            top = f"top.location.replace({json.dumps(navigation.url)})" if replace else \
+                f"top.location.href = {json.dumps(navigation.url)}"
+            self.bridge.cdp.send("Runtime.evaluate", {"expression": top, "contextId": context, "userGesture": True},
+                                 session=navigation.held_in, reply=reply)
+            return
         expression = f"quillmoorGo({json.dumps(navigation.url)}, {json.dumps(replace)})"
-        self.bridge.command("Runtime.evaluate", {"expression": expression, "contextId": context},
-                            reply=lambda result, error: self.resume_replied(navigation, result, error))
+        self.bridge.command("Runtime.evaluate", {"expression": expression, "contextId": context}, reply=reply)
 
     def resume_replied(self, navigation, result, error):
         # The page it came from is gone (another navigation replaced it while the view decided).
@@ -380,6 +416,50 @@ class Navigations:
         navigation.held = (params["executionContextId"], bool(asked["replace"]))
         self.announce(navigation)
 
+    def frame_requested(self, session, params):
+        """A cross-origin frame (the issuer's) asks to send the top to an address that asks the network for
+        nothing: the top's navigate event does not fire for a frame of another origin, and Fetch never sees it.
+        Chromium tells of it in the frame's session before it begins; it is stopped there and put to the view.
+        Allowed, the frame's world starts it again, where the frame's blob: addresses resolve. (data: Chromium
+        stops itself; javascript: reaches no other origin.)"""
+        url = params.get("url", "")
+        if (params.get("frameId") != self.bridge.main_frame or params.get("disposition", "currentTab") != "currentTab"
+                or url.startswith(("http:", "https:", "data:", "javascript:"))):
+            return
+        if self.resumed is not None and self.resumed.held_in == session and self.resumed.url == url:
+            return  # the one the view allowed, started again
+        self.bridge.command("Page.stopLoading")
+        self.bridge.trace(f"stopped the top's navigation to {url[:120]}, asked by a frame")
+        send = self.bridge.cdp.send
+
+        def frame_tree(result, error):
+            if result:
+                send("Page.createIsolatedWorld", {"frameId": result["frameTree"]["frame"]["id"], "worldName": WORLD},
+                     session=session, reply=world)
+
+        def world(result, error):
+            if result:
+                context = result["executionContextId"]
+                send("Runtime.evaluate", {"expression": "navigator.userActivation.isActive", "contextId": context,
+                                          "returnByValue": True},
+                     session=session, reply=lambda result, error: announce(context, result))
+
+        def announce(context, result):
+            # The frame's transient activation, as for the top's own: a click, or a script run from one.
+            navigation = self.new(url, bool(((result or {}).get("result") or {}).get("value")))
+            navigation.held, navigation.held_in = (context, False), session
+            self.announce(navigation)
+
+        send("Page.getFrameTree", session=session, reply=frame_tree)
+
+    def frame_link(self, session, params):
+        """A cross-origin frame's link to the top with an address that asks the network for nothing, held
+        where it was clicked."""
+        asked = json.loads(params["payload"])
+        navigation = self.new(asked["url"], bool(asked["user"]))
+        navigation.held, navigation.held_in = (params["executionContextId"], False), session
+        self.announce(navigation)
+
     def cdp_Network_loadingFailed(self, params):
         for navigation in list(self.numbered.values()):
             if navigation.network_id == params["requestId"] and not navigation.done:
@@ -398,8 +478,30 @@ class Navigations:
     def cdp_Page_frameStartedNavigating(self, params):
         if params.get("frameId") != self.bridge.main_frame or params.get("navigationType") in SAME_DOCUMENT:
             return
+        if params.get("navigationType") == "historyDifferentDocument" and self.page_moved(params.get("url", "")):
+            return
         self.requested = self.stopped = False
         self.replaced_by_next(params.get("loaderId"))
+
+    def page_moved(self, url):
+        """The page's own move back or forward (history.back()) to an entry that asks the network for nothing
+        (the loading page) can be neither cancelled by its navigate event nor held in Fetch: it is stopped as it
+        begins, and then put to the view. True when it was stopped."""
+        if url.startswith(("http:", "https:")):
+            return False  # pauses in Fetch
+        if any(moving.url == url for moving in self.bridge.history.moving):
+            return False  # the view's, allowed
+        self.bridge.command("Page.stopLoading", reply=lambda result, error: self.move_stopped(url, error))
+        return True
+
+    def move_stopped(self, url, error):
+        if error:
+            # Chromium was already committing it: the commit will say so.
+            self.bridge.trace(f"could not stop the page's move to {url[:120]}: {error.get('message')}")
+            return
+        self.bridge.trace(f"stopped the page's move to {url[:120]}")
+        self.bridge.command("Page.getNavigationHistory",
+                            reply=lambda result, error: self.bridge.history.moved_by_page(url, result))
 
     def cdp_Page_frameStartedLoading(self, params):
         if params.get("frameId") == self.bridge.main_frame:
@@ -423,14 +525,22 @@ class Navigations:
         if frame["id"] != self.bridge.main_frame or frame.get("parentId"):
             return
         url = frame["url"] + frame.get("urlFragment", "")
-        # Chromium's error page and the window's own first page are nothing the view asked for.
-        if url.startswith("chrome-error:") or url == FIRST_PAGE:
+        # The window's own first page is nobody's.
+        if url == FIRST_PAGE:
             return
         # The document is the navigation's whose loader it is; one without a request is known by its commit.
+        error_page = url.startswith("chrome-error:")
         navigation = self.by_network_id(frame.get("loaderId"))
-        if navigation is None and self.resumed is not None and self.resumed.network_id is None:
+        if navigation is None and not error_page and self.resumed is not None and self.resumed.network_id is None:
             navigation = self.resumed
             navigation.network_id = frame.get("loaderId")
+        # WebView2 raises NavigationStarting for every document the view shows, and shows none its host refused.
+        if navigation is None or not navigation.allowed:
+            owner = "" if navigation is None else f" (navigation {navigation.number}, never allowed)"
+            self.bridge.trace(f"unannounced commit {url[:200]}{owner}")
+        # Chromium's error page is nothing the view asked for.
+        if error_page:
+            return
         if navigation is not None and not navigation.done:
             navigation.committed = True
             if navigation.document:

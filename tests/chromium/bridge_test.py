@@ -6,6 +6,7 @@ commands Chromium is sent.
 usage: bridge_test.py <work folder>"""
 
 import base64
+import json
 import os
 import re
 import shutil
@@ -32,6 +33,7 @@ OTHER = "https://checkout.stripe.com/c/pay/elsewhere"
 THANKS = "https://quillmoor.com/thanks"
 TERMS = "https://checkout.stripe.com/c/pay/terms.pdf"
 STEP2 = "https://checkout.stripe.com/c/pay/cs_test_1/step2"
+BANK_BLOB = "blob:https://acs.bank.example/0b6c1f52-7d1e-4c1e-9a57-3c1d2f0e9b11"
 
 
 class Chromium:
@@ -41,12 +43,15 @@ class Chromium:
         self.sent = []  # (method, params, reply)
         self.sessions = []  # (method, session) of each command sent
         self.to_sessions = []  # (method, params, session) of each command sent
+        self.waiting = []  # [method, session, reply] of each command sent with a reply, until replied_to answers
         self.jobs = 0
 
     def send(self, method, params=None, session=None, reply=None):
         self.sent.append((method, params or {}, reply))
         self.sessions.append((method, session))
         self.to_sessions.append((method, params or {}, session))
+        if reply:
+            self.waiting.append([method, session, reply])
         return len(self.sent)
 
     def reply_to_navigate(self, url, result):
@@ -62,16 +67,17 @@ class View:
     """The checkout's side of the line: every navigation is allowed as soon as it is announced, unless the row
     answers for it (`checkout("decide", ...)` steps)."""
 
-    def __init__(self, answers=True):
+    def __init__(self, answers=True, leaves=()):
         self.told = []
         self.answers = []
         self.answering = answers
+        self.leaves = leaves  # navigations (by number) the row answers for itself
 
     def sendall(self, data):
         for line in data.decode().splitlines():
             fields = wire.decode(line.encode())
             self.told.append(" ".join(fields))
-            if fields[0] == "starting" and self.answering:
+            if fields[0] == "starting" and self.answering and int(fields[1]) not in self.leaves:
                 self.answers.append(["decide", fields[1], "0"])
 
 
@@ -192,6 +198,37 @@ def window(target, url="", opener=None, subtype=None):
 def window_asks(target, url):
     return event("Fetch.requestPaused", {"requestId": f"job-{target}", "frameId": target, "resourceType": "Document",
                                          "request": {"url": url}}, session=None)
+
+
+def replied_to(method, result=None, session=SESSION, error=None):
+    """Chromium answers the oldest command `method` sent to `session` that waits for its reply."""
+    def step(b, chromium):
+        for waiting in chromium.waiting:
+            if waiting[:2] == [method, session]:
+                chromium.waiting.remove(waiting)
+                waiting[2](None if error else (result or {}), error)
+                return
+        raise AssertionError(f"no {method} in session {session} waits for its reply")
+    return step
+
+
+def frame_sends_top(url, session="F1"):
+    """A cross-origin frame in `session` asks to send the top to `url` (a link of its own, clicked)."""
+    return event("Page.frameRequestedNavigation", {"frameId": MAIN, "reason": "anchorClick", "url": url,
+                                                   "disposition": "currentTab"}, session=session)
+
+
+def frame_world(active):
+    """Chromium names the frame's document and the bridge's world in it, and says whether the frame has
+    the activation of a click."""
+    return [replied_to("Page.getFrameTree", {"frameTree": {"frame": {"id": "BANKFRAME"}}}, "F1"),
+            replied_to("Page.createIsolatedWorld", {"executionContextId": 11}, "F1"),
+            replied_to("Runtime.evaluate", {"result": {"type": "boolean", "value": active}}, "F1")]
+
+
+def page_moves(url, loader):
+    """The page's own move back or forward (history.back()) to an entry at `url` begins."""
+    return in_frame("Page.frameStartedNavigating", url=url, loaderId=loader, navigationType="historyDifferentDocument")
 
 
 def history_replied(index, *urls):
@@ -522,6 +559,72 @@ ROWS = [
                 *asked(START, "L6")],
          told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {START} 0 0", "completed 3 1 0", f"starting 4 {START} 0 0"],
          sent=[("Page.navigateToHistoryEntry", {"entryId": 2})]),
+    # Navigations without a request that the top's navigate event never sees: stopped as Chromium begins them,
+    # put to the view, and started again from where they came from once allowed. A cross-origin frame's link
+    # to a blob: page of its own, told in the frame's session...
+    *[dict(name=f"a cross-origin frame sends the top to a blob: of its own: stopped, put to the view, {what}",
+           leaves=leaves,
+           steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
+                  frame_attached(SESSION, "F1"), frame_sends_top(BANK_BLOB), *frame_world(active), *then],
+           told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {BANK_BLOB} {int(active)} 0", *after],
+           sent_to=[("Page.stopLoading", {}, SESSION)], **checks)
+      for what, leaves, active, then, after, checks in [
+          # The frame starts it again, told again in its session: that one goes on, and commits as the view's.
+          ("allowed, started again from the frame", (), True,
+           [frame_sends_top(BANK_BLOB), begins(BANK_BLOB, "L7"), *commits(BANK_BLOB, "L7"), *loads("L7")],
+           [f"source {BANK_BLOB}", "completed 3 1 0"],
+           dict(sent=[("Runtime.evaluate", {"expression": f"top.location.href = {json.dumps(BANK_BLOB)}",
+                                            "contextId": 11, "userGesture": True})],
+                sent_count={"Page.stopLoading": 1})),
+          ("refused, never started again", (3,), False, [checkout("decide", "3", "1")],
+           [f"completed 3 0 {OPERATION_CANCELED}"], dict(sent_count={"Page.stopLoading": 1, "Runtime.evaluate": 1}))]],
+    # A link of such a frame is held where it was clicked, before Chromium hears of it; allowed, the bridge's
+    # world in the frame (the binding's context) sends the top there.
+    dict(name="a cross-origin frame's link to a blob: of its own, held in the frame: put to the view, then followed",
+         steps=[frame_attached(SESSION, "F1"),
+                binding(navigations.FRAME_BINDING, json.dumps({"url": BANK_BLOB, "user": True}), session="F1"),
+                frame_sends_top(BANK_BLOB), *commits(BANK_BLOB, "L7"), *loads("L7")],
+         told=[f"starting 1 {BANK_BLOB} 1 0", f"source {BANK_BLOB}", "completed 1 1 0"],
+         sent=[("Runtime.evaluate", {"expression": f"top.location.href = {json.dumps(BANK_BLOB)}", "contextId": 9,
+                                     "userGesture": True})], sent_count={"Page.stopLoading": 0}),
+    # The page's own history.back() to the loading page is told by the page's binding before it begins...
+    dict(name="the page's own move back, told before it begins: put to the view as not the user's, made once allowed",
+         steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
+                binding(history.PAGE_BINDING, "-1"), history_replied(2, navigations.FIRST_PAGE, LOADING, START),
+                page_moves(LOADING, "L5"), *commits(LOADING, "L5"), *loads("L5")],
+         told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {LOADING} 0 0", f"source {LOADING}", "completed 3 1 0"],
+         sent=[("Page.navigateToHistoryEntry", {"entryId": 1})], sent_count={"Page.stopLoading": 0}),
+    # ...and, should a move get past it, as it begins.
+    *[dict(name=f"the page's own move back to the loading page: stopped, put to the view, {what}", leaves=leaves,
+           steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
+                  page_moves(LOADING, "L5"), replied_to("Page.stopLoading"),
+                  history_replied(2, navigations.FIRST_PAGE, LOADING, START), *then],
+           told=LOADING_SHOWN + START_SHOWN + [f"starting 3 {LOADING} 0 0", *after], sent_count={"Page.stopLoading": 1},
+           **checks)
+      for what, leaves, then, after, checks in [
+          # The bridge's own move begins as the page's did: it goes on.
+          ("allowed, made by its entry", (), [page_moves(LOADING, "L6"), *commits(LOADING, "L6"), *loads("L6")],
+           [f"source {LOADING}", "completed 3 1 0"], dict(sent=[("Page.navigateToHistoryEntry", {"entryId": 1})])),
+          ("refused, never made", (3,), [checkout("decide", "3", "1")], [f"completed 3 0 {OPERATION_CANCELED}"],
+           dict(not_sent=[("Page.navigateToHistoryEntry", {"entryId": 1})]))]],
+    # Chromium may be committing the move already when the stop comes: the stop fails, the view is asked
+    # nothing, and the commit is traced.
+    dict(name="the page's own move back that Chromium commits before the stop: traced, not put to the view",
+         steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, NAVIGATES, *asked(START, "L2"), *START_PAGE,
+                page_moves(LOADING, "L5"),
+                replied_to("Page.stopLoading", error={"code": -32000, "message": "Not attached to an active page"}),
+                *commits(LOADING, "L5"), *loads("L5")],
+         told=LOADING_SHOWN + START_SHOWN + [f"source {LOADING}"], sent_count={"Page.getNavigationHistory": 0},
+         traced=[r"unannounced commit data:text/html;charset=utf-8;base64,\S+"]),
+    # Every document the view shows has a navigation the view allowed: one nobody announced, and one the view
+    # refused, are traced when they commit.
+    dict(name="a commit nobody announced is traced",
+         steps=[*FIRST_PAGE, SHOWS_LOADING_PAGE, *LOADING_PAGE, *commits(BANK_BLOB, "L9"), *loads("L9")],
+         told=LOADING_SHOWN + [f"source {BANK_BLOB}"], traced=[rf"unannounced commit {re.escape(BANK_BLOB)}"]),
+    dict(name="a commit of a navigation the view refused is traced", answers=False,
+         steps=[*asked(OTHER, "L3"), checkout("decide", "1", "1"), *commits(OTHER, "L3")],
+         told=[f"starting 1 {OTHER} 0 0", f"completed 1 0 {OPERATION_CANCELED}", f"source {OTHER}"],
+         traced=[rf"unannounced commit {re.escape(OTHER)} \(navigation 1, never allowed\)"]),
     # Windows timing: a GET goes out as soon as it is announced, as WebView2 may send it while its host decides;
     # its answer waits until the view allows it, so a refused page never commits.
     *[dict(name=f"Windows timing: a GET goes out at once; refused {when}, its answer is failed",
@@ -679,7 +782,7 @@ ROWS = [
 def run_row(work, row):
     b = bridge.Bridge(work, [])
     b.navigations.early = row.get("early", False)
-    chromium, view = Chromium(), View(row.get("answers", True))
+    chromium, view = Chromium(), View(row.get("answers", True), row.get("leaves", ()))
     b.cdp, b.view, b.session, b.target, b.main_frame, b.window = chromium, view, SESSION, "VIEW", MAIN, WINDOW
     complaints = []
     for step in row["steps"]:
@@ -715,12 +818,16 @@ def run_row(work, row):
         seen = sum(1 for name, _ in sent if name == method)
         if seen != count:
             complaints.append(f"sent {method} {seen} times, expected {count}")
+    # What the bridge traced: every commit without an allowed navigation, in a row that expects none, is a fault.
     b.log.flush()
     with open(os.path.join(work, "bridge.log"), encoding="utf-8") as log:
-        traced = [line.split(" ", 1)[1] for line in log.read().splitlines()]
+        traced = [line.split(" ", 1)[1] for line in log.read().splitlines() if " " in line]
     for pattern in row.get("traced", []):
         if not any(re.fullmatch(pattern, line) for line in traced):
             complaints.append(f"never traced {pattern!r}")
+    for line in traced:
+        if line.startswith("unannounced commit") and not any(re.fullmatch(p, line) for p in row.get("traced", [])):
+            complaints.append(f"traced {line!r}")
     if complaints and "sent" in row:
         complaints.append("sent: " + " | ".join(f"{method} {params}" for method, params in sent))
     return complaints

@@ -120,6 +120,10 @@ ROWS = [
          top),
     held("blob-timer", "a blob: page of the page's own, from a timer", r"blob:https://checkout\.stripe\.com/\S+", 0),
     held("about-fragment", "about:blank with a fragment set on the top by script", "about:blank#away", 0),
+    # The top's navigate event never fires for a frame of another origin, and a blob: page asks the network
+    # for nothing; shown, the page would ask the foreign host for its image.
+    dict(held("frame-top-blob", "a cross-origin frame's link to a blob: page of its own, clicked",
+              r"blob:https://acs\.bank\.example/\S+", 1, top), never=[EVIL]),
     # The checkout lets the view show the empty page; the person closes the checkout there.
     dict(name="about:blank set on the top by script: allowed, the view shows it", start=page("about-blank"),
          steps=[blank_then_close], lines=READY_LOADED + [b"CLOSED"], code=0,

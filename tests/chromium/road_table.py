@@ -13,8 +13,9 @@ checkout's own options), window_manager (True: the run has a window manager, scr
 (Wine's DPI for the run, in a prefix of its own), sent_early (access log lines the row's refused GET leaves in
 the Windows timing, see windows_timing; the holding timing ignores them).
 Every row that loads (LOADED) asked the world for its start address's document once (unless its asked_times
-says how often), and every move of the checkout window in any row is told to the view (the bridge says "move
-not notified" of one that was not)."""
+says how often), every move of the checkout window in any row is told to the view (the bridge says "move not
+notified" of one that was not), and no document commits in the view without a navigation the checkout allowed
+(the bridge says "unannounced commit" of one)."""
 
 import os
 import re
@@ -324,6 +325,12 @@ def run_road(checkout, work, world, index, row, folder, profiles):
     # that leaves a move untold passes nothing that moved its window.
     for line in said:
         if line.startswith("move not notified"):
+            complaints.append(f"bridge said {line!r}")
+    # WebView2 raises NavigationStarting for every document the view shows, and its host may refuse any: a
+    # document that committed without an allowed navigation (the bridge says "unannounced commit") is one
+    # the checkout never had a say on.
+    for line in said:
+        if line.startswith("unannounced commit"):
             complaints.append(f"bridge said {line!r}")
     for name in row.get("unsaved", []):
         for path in saved_since(begun_at, name, folder):

@@ -166,6 +166,13 @@ def move_told(world, offset):
     return [f"the view was never told the window is at {x},{y}"]
 
 
+def prefetch_time(world, offset):
+    """Gives the page's speculation rules the moments they take to prefetch the next page, if anything lets
+    them."""
+    rig.wait_for_log(world, offset, "checkout.stripe.com GET /c/pay/history-back document", 3.0)
+    return []
+
+
 LOADING_PAGE_BACKGROUND = "#F2F2F7"  # browser/loading_page.html
 LOGO_SIDE = 120  # browser/loading_page.html: the logo, its topmost thing, centred across the page
 
@@ -437,6 +444,13 @@ ROWS = [
          on={b"BLOCKED scheme": [click("Stripe Checkout: history", 0.75)]},
          lines=READY_LOADED + [b"BLOCKED scheme", b"COMPLETED"], code=10,
          bridge_says=[r"to-view starting \d+ data:text/html\S* 0 0"]),
+    # The page's own history.back() there too: no input to hold, and no request either.
+    dict(name="the page's own history.back() on the first page is put to the checkout, which stays",
+         start="https://checkout.stripe.com/c/pay/history-script",
+         steps=[click("Stripe Checkout: back by script", 0.25)],
+         on={b"BLOCKED scheme": [click("Stripe Checkout: back by script", 0.75)]},
+         lines=READY_LOADED + [b"BLOCKED scheme", b"COMPLETED"], code=10,
+         bridge_says=[r"to-view starting \d+ data:text/html\S* 0 0"]),
     # WebView2 reports a move back as not the customer's, so from the provider's page the checkout lets it
     # go back to the issuer as an excursion; it asks for the page again.
     dict(name="Alt+Left after an excursion is put to the checkout as not the customer's",
@@ -455,6 +469,14 @@ ROWS = [
          lines=READY_LOADED + [b"CLOSED"], code=0, asked_times={"checkout.stripe.com GET /c/pay/pushed document": 2},
          bridge_says=[r"to-view starting ([3-9]|\d\d+) https://checkout\.stripe\.com/c/pay/pushed 1 0"],
          bridge_lacks=[r"to-view starting \d+ \S+ 0 0"]),
+    # A page the provider's speculation rules prefetched would show without a request the checkout is asked
+    # about: nothing is loaded ahead, and the link clicked is put to the checkout like any other.
+    dict(name="a page the provider's speculation rules would prefetch is asked about when its link is clicked",
+         start="https://checkout.stripe.com/c/pay/prefetch",
+         steps=[prefetch_time, click("Stripe Checkout: prefetch", 0.25), click("Stripe Checkout: back", 0.75)],
+         lines=READY_LOADED + [b"COMPLETED"], code=10,
+         asked_once=["checkout.stripe.com GET /c/pay/history-back document"],
+         bridge_says=[r"to-view starting \d+ https://checkout\.stripe\.com/c/pay/history-back 1 0"]),
     # A link to a file the browser saves: WebView2 completes that navigation with IsSuccess FALSE and status
     # 9, and the page stays; the checkout goes on to be paid. Nothing is saved anywhere.
     dict(name="a download clicked after the page loaded ends nothing; the customer pays",

@@ -201,6 +201,16 @@ PAGES = {
         "Bank page", link("https://checkout.stripe.com/c/pay/history-back", "Back to the provider")),
     ("checkout.stripe.com", "/c/pay/history-back"): page(
         "Stripe Checkout: back", "<p class='half'>Back</p>" + link(DONE, "Done")),
+    # The page's own script goes back from the first page: to the checkout's loading page, an entry that asks
+    # the network for nothing.
+    ("checkout.stripe.com", "/c/pay/history-script"): page(
+        "Stripe Checkout: back by script", button("Back", "history.back();") + link(DONE, "Done")),
+
+    # A page that has the provider's next page prefetched by its speculation rules, then links to it.
+    ("checkout.stripe.com", "/c/pay/prefetch"): page(
+        "Stripe Checkout: prefetch", link("/c/pay/history-back", "Next") +
+        "<script type='speculationrules'>{\"prefetch\": [{\"source\": \"list\", "
+        "\"urls\": [\"/c/pay/history-back\"]}]}</script>"),
 
     # History within one document: the provider's page pushes an entry of its own, goes back to the first by
     # popstate, and then loads itself again.
@@ -276,6 +286,7 @@ PAGES = {
         ("timer", script(f"setTimeout(() => {{ location = '{EVIL}'; }}, 50);")),
         ("frame-top-script", "<iframe style='height:50vh' src='https://acs.bank.example/escape/top-script'></iframe>"),
         ("frame-top-link", "<iframe style='height:50vh' src='https://acs.bank.example/escape/top-link'></iframe>"),
+        ("frame-top-blob", "<iframe style='height:50vh' src='https://acs.bank.example/escape/top-blob'></iframe>"),
         ("javascript", link(f"javascript:location='{EVIL}'", "A javascript: link")),
         # Shown, the data: document would ask the foreign host for its image: the access log would tell.
         ("data", link(f"data:text/html,<title>data</title><img src='{EVIL}'>", "A data: link")),
@@ -300,6 +311,12 @@ PAGES = {
     ("acs.bank.example", "/escape/top-script"): page("Bank frame", script(f"top.location = '{EVIL}';")),
     ("acs.bank.example", "/escape/top-link"): page(
         "Bank frame", f"<a href='{EVIL}' target='_top' style='display:block;height:100vh'>Leave the frame</a>"),
+    # The issuer's frame sends the top to a page of its own, a blob: document that would ask the foreign host
+    # for its image once shown.
+    ("acs.bank.example", "/escape/top-blob"): page(
+        "Bank frame", "<a id='own' target='_top' style='display:block;height:100vh'>A page of the bank's own</a>" +
+        script("document.getElementById('own').href = URL.createObjectURL(new Blob(["
+               f"\"<title>Bank blob</title><img src='{EVIL}'>\"], {{type: 'text/html'}}));")),
 
     # A checkout page that keeps the customer waiting, so what the view shows meanwhile can be seen.
     ("checkout.stripe.com", "/c/pay/slow"): ("slow", SLOW_S, page("Stripe Checkout: slow", "<p>Here at last</p>")),
