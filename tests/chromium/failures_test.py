@@ -16,8 +16,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
-from road_table import (READY_LOADED, click, close_button, escape_closes, main, refusing, showing,  # noqa: E402
-                        windows_timing)
+from road_table import (READY_LOADED, click, close_button, escape_closes, main,  # noqa: E402
+                        refusals_in_both_timings, showing)
 
 WORK = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else ""
 FAILED = [b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"]
@@ -198,7 +198,7 @@ def left_running():
 
 if __name__ == "__main__":
     # A row that refuses a navigation runs in the Windows timing too, as the roads' do.
-    failed = main(ROWS + [windows_timing(row) for row in refusing(ROWS)])
+    failed = main(refusals_in_both_timings(ROWS))
     for process in left_running():
         print("FAIL still running after the suite: " + process)
         failed = 1

@@ -321,16 +321,12 @@ def run_road(checkout, work, world, index, row, folder, profiles):
         line = f"{start.hostname} GET {start.path or '/'}{'?' + start.query if start.query else ''} document"
         if line not in row.get("asked_times", {}) and asked.count(line) != 1:
             complaints.append(f"the world was asked {line!r} {asked.count(line)} times, expected once")
-    # WebView2 hears of its parent's moves only from the host (NotifyParentWindowPositionChanged): a program
-    # that leaves a move untold passes nothing that moved its window.
+    # Faults of any row, whatever it expects. WebView2 hears of its parent's moves only from the host
+    # (NotifyParentWindowPositionChanged): a program that leaves a move untold passes nothing that moved its
+    # window. WebView2 raises NavigationStarting for every document the view shows, and its host may refuse
+    # any: a document that committed without an allowed navigation is one the checkout never had a say on.
     for line in said:
-        if line.startswith("move not notified"):
-            complaints.append(f"bridge said {line!r}")
-    # WebView2 raises NavigationStarting for every document the view shows, and its host may refuse any: a
-    # document that committed without an allowed navigation (the bridge says "unannounced commit") is one
-    # the checkout never had a say on.
-    for line in said:
-        if line.startswith("unannounced commit"):
+        if line.startswith(("move not notified", "unannounced commit")):
             complaints.append(f"bridge said {line!r}")
     for name in row.get("unsaved", []):
         for path in saved_since(begun_at, name, folder):
@@ -364,10 +360,10 @@ def windows_timing(row):
     return timed
 
 
-def refusing(rows):
-    """The rows in which the checkout refuses a navigation (it says BLOCKED): those the Windows timing can
-    change, which a suite runs in it too."""
-    return [row for row in rows if any(line.startswith(b"BLOCKED") for line in row["lines"])]
+def refusals_in_both_timings(rows):
+    """`rows`, and again in the Windows timing those in which the checkout refuses a navigation (it says
+    BLOCKED): a refusal is where that timing can change what the world hears."""
+    return rows + [windows_timing(row) for row in rows if any(line.startswith(b"BLOCKED") for line in row["lines"])]
 
 
 def main(rows):

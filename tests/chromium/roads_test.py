@@ -14,7 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
 from road_table import (READY_LOADED, away_and_back, bridge_said, click, click_until, click_until_named,  # noqa: E402
                         close_button, escape_closes, keyboard_in_checkout, keyboard_in_page, keys_typed, main, press,
-                        refusing, showing, view_above_checkout, waits_for_bridge, windows_timing)
+                        refusals_in_both_timings, showing, view_above_checkout, waits_for_bridge)
 
 
 def view_over_checkout(world, offset):
@@ -532,4 +532,4 @@ ROWS = [
 
 if __name__ == "__main__":
     # A navigation the checkout refuses is where the Windows timing differs: those rows run in it too.
-    sys.exit(main(ROWS + KEYBOARD_ROWS + [windows_timing(row) for row in refusing(ROWS + KEYBOARD_ROWS)]))
+    sys.exit(main(refusals_in_both_timings(ROWS + KEYBOARD_ROWS)))
