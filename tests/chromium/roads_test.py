@@ -360,7 +360,8 @@ ROWS = [
          steps=[click("Stripe Checkout: Escape by script", 0.25)],
          lines=READY_LOADED + [b"COMPLETED"], code=10, bridge_lacks=[r"to-view key \d+ 27"]),
     dict(name="Escape typed two cross-origin frames deep closes", start="https://checkout.stripe.com/c/pay/nested",
-         steps=[click("Stripe Checkout: nested", 0.25), press("Stripe Checkout: nested", "Escape")],
+         steps=[click_until("Stripe Checkout: nested", 0.25, "www.quillmoor.com GET /nest/focused empty"),
+                press("Stripe Checkout: nested", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0,
          # The top document hears Escape too when the click misses the frame: the frame two deep must.
          bridge_says=[r"to-view key 0 27", r"key 0 27 heard in session \S+ at depth 2"]),
@@ -381,7 +382,7 @@ ROWS = [
     # The issuer's frame runs in a process of its own; a key pressed there is the view's key all the same.
     dict(name="Escape pressed in the issuer's frame closes", start=PAY,
          steps=[click_until("Stripe Checkout", 0.25, "checkout.stripe.com GET /c/pay/cs_test_1/3ds document"),
-                click("Stripe Checkout: authentication", 0.75),
+                click_until("Stripe Checkout: authentication", 0.75, "acs.bank.example GET /challenge/focused empty"),
                 press("Stripe Checkout: authentication", "Escape")],
          bridge_says=[r"key 0 27 heard in session \S+ at depth 1"],
          lines=READY_LOADED + [b"CLOSED"], code=0, never=["quillmoor.com"]),

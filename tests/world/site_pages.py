@@ -39,6 +39,12 @@ def script(code):
     return f"<script>{code}</script>"
 
 
+def focus_beacon(path):
+    """A frame that tells the world when it gets the focus (a request for `path`): a click can land before a
+    frame of another process takes input, and a key typed then goes to the page around it."""
+    return script(f"addEventListener('focus', () => fetch('{path}'));")
+
+
 def redirect(location, status=302):
     return ("redirect", status, location)
 
@@ -139,7 +145,7 @@ PAGES = {
     ("acs.bank.example", "/challenge"): page(
         "Bank challenge",
         "<form method='post' action='/challenge/confirm'><button class='half'>Confirm</button>"
-        "<input class='half' name='code' placeholder='One-time code'></form>"),
+        "<input class='half' name='code' placeholder='One-time code'></form>" + focus_beacon("/challenge/focused")),
     ("acs.bank.example", "/challenge/confirm"): page(
         "Bank confirmed", script("parent.postMessage('authenticated', 'https://checkout.stripe.com');")),
 
@@ -354,7 +360,8 @@ PAGES = {
         "Stripe Checkout: nested", "<iframe src='https://acs.bank.example/nest'></iframe>"),
     ("acs.bank.example", "/nest"): page("Bank frame", "<iframe src='https://www.quillmoor.com/nest'></iframe>"),
     ("www.quillmoor.com", "/nest"): page(
-        "Store frame", "<input class='half' placeholder='Two frames deep'><p class='half'>Two frames deep</p>"),
+        "Store frame", "<input class='half' placeholder='Two frames deep'><p class='half'>Two frames deep</p>" +
+        focus_beacon("/nest/focused")),
 
     # Answers that show no page: the provider's terms as a file to save (a download), a ping answered with
     # 204, and a slow page the page's own script stops on its way. Each page's bottom half pays.
