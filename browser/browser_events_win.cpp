@@ -167,8 +167,14 @@ HRESULT onProcessFailed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* arg
     // The browser or the page's own renderer is gone: the view stays blank and can show nothing more, not
     // even a page that failed. A page that hangs may recover, and the window's Close button and close box are
     // the host's own, so the customer can still leave; a frame, a helper or the GPU going leaves the page up.
-    if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED ||
-        kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
-        endAsFailedLoad(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED &&
+        kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
+        return S_OK;
+    // WebView2's processes quit as the session ends, even when the end is then cancelled: the customer's
+    // session is over, not the checkout failed, and a store must not offer a retry of a payment that may
+    // have gone through.
+    if (isSessionEnding())
+        reportAndExit(ExitCode::closed, status::closed);
+    endAsFailedLoad(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
     return S_OK;
 }

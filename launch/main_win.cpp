@@ -14,13 +14,6 @@
 
 namespace {
 
-double measureScale() {
-    HDC screen = GetDC(nullptr);
-    int dotsPerInch = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
-    return dotsPerInch / 96.0;
-}
-
 bool readLaunchOptions(LaunchOptions& options) {
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -34,10 +27,9 @@ bool readLaunchOptions(LaunchOptions& options) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-    // The window's geometry is computed in pixels from one scale factor measured here, so the process must
-    // see the real DPI before anything asks for it.
-    SetProcessDPIAware();
-    checkoutState.scale = measureScale();
+    // Per-monitor aware before anything asks the system for a size or a position: the parent's rectangle is
+    // in physical pixels, and a window on a monitor of another scale must not be stretched as a bitmap.
+    declareDpiAwareness();
 
     LaunchOptions options;
     if (!readLaunchOptions(options))
@@ -56,6 +48,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
+    checkoutState.scale = startScale(options);
     // The window shows before the browser is asked for: the view is created inside it, and the auto-close
     // delay counts from the moment the customer sees something.
     createHostWindow(options);

@@ -13,7 +13,8 @@
 #include <string>
 
 struct CheckoutState {
-    // Horizontal DPI / 96, measured once at start-up; display changes later in the run are not followed.
+    // The host window's DPI / 96: its monitor's at start-up, then whatever WM_DPICHANGED says when the window
+    // moves to a monitor of another scale or the scale is changed in Settings.
     double scale = 1.0;
     // The footer bar's height in logical pixels.
     std::int32_t footerHeight = 44;
@@ -30,6 +31,9 @@ struct CheckoutState {
     // The Close button had the keyboard focus when the window was last left; else the page had it. Where the
     // focus goes back when the window is activated again.
     bool closeButtonHadFocus = false;
+    // Windows asked whether the session may end. It stays set when the end is then cancelled: the browser's
+    // processes quit at the question, and their exit may only be reported after the cancel.
+    bool sessionEnding = false;
 };
 
 extern CheckoutState checkoutState;

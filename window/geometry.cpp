@@ -20,19 +20,27 @@ std::int32_t truncateToPixels(double value) {
 
 std::int32_t scaledLength(double logical, double scale) { return truncateToPixels(logical * scale + 0.5); }
 
-PixelSize hostClientSize(const LaunchOptions& options, double scale) {
-    PixelSize size{scaledLength(560, scale), scaledLength(760, scale)};
+PixelSize scaledSize(PixelSize logical, double scale) {
+    return {scaledLength(logical.width, scale), scaledLength(logical.height, scale)};
+}
+
+PixelSize hostClientLogicalSize(const LaunchOptions& options, double scale) {
+    PixelSize size{560, 760};
     if (options.hasParentRect) {
-        // The parent's numbers are screen pixels, as a DPI-aware parent reads them; the clamp is on logical
-        // ones.
+        // The parent's numbers are physical screen pixels, as a per-monitor aware parent reads them; the
+        // clamp is on logical ones.
         double height = options.parentRect.height / scale - 90.0;
         if (!(height >= 520.0)) // NaN lands on the smallest height too
             height = 520.0;
         if (height > 900.0)
             height = 900.0;
-        size.height = scaledLength(std::trunc(height), scale);
+        size.height = static_cast<std::int32_t>(height);
     }
     return size;
+}
+
+PixelSize hostClientSize(const LaunchOptions& options, double scale) {
+    return scaledSize(hostClientLogicalSize(options, scale), scale);
 }
 
 PixelPoint parentCentre(const ParentRect& parent) {
@@ -40,14 +48,35 @@ PixelPoint parentCentre(const ParentRect& parent) {
             truncateToPixels(parent.top + parent.height * 0.5)};
 }
 
+namespace {
+
+// 64-bit while placing: a saturated parent centre minus half a window must not wrap around.
+PixelRect pullIntoWorkArea(std::int64_t x, std::int64_t y, PixelSize size, ScreenEdges workArea) {
+    if (x + size.width > workArea.right)
+        x = workArea.right - size.width;
+    if (y + size.height > workArea.bottom)
+        y = workArea.bottom - size.height;
+    if (x < workArea.left)
+        x = workArea.left;
+    if (y < workArea.top)
+        y = workArea.top;
+    return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), size.width, size.height};
+}
+
+// Windows itself cuts a window only to the whole screen (or, on several monitors, the whole desktop), which
+// leaves the footer under the taskbar or off the bottom of the monitor.
+PixelSize noTallerThan(PixelSize size, ScreenEdges workArea) {
+    std::int64_t workHeight = std::int64_t{workArea.bottom} - workArea.top;
+    if (workHeight > 0 && size.height > workHeight)
+        size.height = static_cast<std::int32_t>(workHeight);
+    return size;
+}
+
+} // namespace
+
 PixelRect placeOuterRect(const LaunchOptions& options, PixelSize outer, PixelSize screen,
                          ScreenEdges workArea) {
-    // Windows itself cuts a window only to the whole screen (or, on several monitors, the whole desktop),
-    // which leaves the footer under the taskbar or off the bottom of the monitor.
-    std::int64_t workHeight = std::int64_t{workArea.bottom} - workArea.top;
-    if (workHeight > 0 && outer.height > workHeight)
-        outer.height = static_cast<std::int32_t>(workHeight);
-    // 64-bit while placing: a saturated parent centre minus half a window must not wrap around.
+    outer = noTallerThan(outer, workArea);
     std::int64_t x = 0;
     std::int64_t y = 0;
     if (options.hasParentRect) {
@@ -58,15 +87,26 @@ PixelRect placeOuterRect(const LaunchOptions& options, PixelSize outer, PixelSiz
         x = (screen.width - outer.width) / 2;
         y = (screen.height - outer.height) / 2;
     }
-    if (x + outer.width > workArea.right)
-        x = workArea.right - outer.width;
-    if (y + outer.height > workArea.bottom)
-        y = workArea.bottom - outer.height;
-    if (x < workArea.left)
-        x = workArea.left;
-    if (y < workArea.top)
-        y = workArea.top;
-    return {static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), outer.width, outer.height};
+    return pullIntoWorkArea(x, y, outer, workArea);
+}
+
+PixelRect keepInWorkArea(PixelRect rect, ScreenEdges workArea) {
+    return pullIntoWorkArea(rect.x, rect.y, noTallerThan({rect.width, rect.height}, workArea), workArea);
+}
+
+PixelSize outerSize(PixelSize client, ScreenEdges frame) {
+    return {client.width + frame.right - frame.left, client.height + frame.bottom - frame.top};
+}
+
+StartPlacement placeAtStart(const LaunchOptions& options, std::uint32_t monitorDpi, ScreenEdges frame,
+                            PixelSize primaryScreen, ScreenEdges workArea) {
+    StartPlacement start;
+    // A monitor whose DPI could not be read counts as 96, as Windows itself assumes.
+    start.scale = (monitorDpi != 0 ? monitorDpi : 96) / 96.0;
+    start.logicalClient = hostClientLogicalSize(options, start.scale);
+    PixelSize outer = outerSize(scaledSize(start.logicalClient, start.scale), frame);
+    start.outer = placeOuterRect(options, outer, primaryScreen, workArea);
+    return start;
 }
 
 FooterLayout layoutFooter(PixelSize client, double scale, std::int32_t footerHeight) {

@@ -1,7 +1,7 @@
 #pragma once
 // The host window's geometry as plain arithmetic over what the system reports, so every number can be
-// checked without a display. All lengths are logical pixels at 96 DPI, scaled by the one factor measured at
-// start-up.
+// checked without a display. All lengths are logical pixels at 96 DPI, scaled by the window's own DPI scale:
+// that of the monitor it starts on, and later of whichever monitor Windows says it is on.
 
 #include <cstdint>
 
@@ -36,9 +36,12 @@ struct ScreenEdges {
 
 // A logical length in pixels: the integer part of length * scale + 0.5, in double precision.
 std::int32_t scaledLength(double logical, double scale);
+PixelSize scaledSize(PixelSize logical, double scale);
 
-// The client area: 560 wide; 760 high, or with a parent the parent's height (screen pixels, so divided by the
-// scale first) less 90, kept within 520..900.
+// The client area in logical pixels: 560 wide; 760 high, or with a parent the parent's height (physical
+// screen pixels, so divided by the scale of the monitor the window goes to) less 90, kept within 520..900.
+PixelSize hostClientLogicalSize(const LaunchOptions& options, double scale);
+// The same in pixels at that scale.
 PixelSize hostClientSize(const LaunchOptions& options, double scale);
 
 // The parent's centre in screen pixels: the point the window centres on, and the one whose monitor it goes
@@ -51,6 +54,26 @@ PixelPoint parentCentre(const ParentRect& parent);
 // difference, below its usual smallest height if it must, so the footer and its Close button stay in reach.
 PixelRect placeOuterRect(const LaunchOptions& options, PixelSize outer, PixelSize screen,
                          ScreenEdges workArea);
+
+// A window rectangle pulled into a work area: no taller than it, then moved in with its left and top edges
+// winning. What the window does with a rectangle Windows suggests for a new DPI, and whenever the desktop
+// changes under it.
+PixelRect keepInWorkArea(PixelRect rect, ScreenEdges workArea);
+
+// The outer size of a client area, given what the frame adds around it at the window's DPI (the edges
+// AdjustWindowRectExForDpi makes of an empty rectangle: left and top negative).
+PixelSize outerSize(PixelSize client, ScreenEdges frame);
+
+// Where the window starts, on the monitor it goes to (the one nearest the parent's centre, else the primary
+// one): at that monitor's scale, its DPI / 96, with the frame that DPI gives it.
+struct StartPlacement {
+    double scale = 1.0;
+    PixelSize logicalClient;
+    PixelRect outer;
+    bool operator==(const StartPlacement&) const = default;
+};
+StartPlacement placeAtStart(const LaunchOptions& options, std::uint32_t monitorDpi, ScreenEdges frame,
+                            PixelSize primaryScreen, ScreenEdges workArea);
 
 struct FooterLayout {
     PixelRect browserView;

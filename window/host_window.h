@@ -5,8 +5,20 @@
 #include "state/launch_options.h"
 #include "window/geometry.h"
 
-// Registers the class, creates, lays out and shows the window, and arms the auto-close timer.
+// Per-monitor DPI awareness for the process, before any window or measurement.
+void declareDpiAwareness();
+
+// The scale the window starts at: the DPI of the monitor it goes to (the one nearest the parent's centre,
+// else the primary one) / 96.
+double startScale(const LaunchOptions& options);
+
+// Registers the class, creates, lays out and shows the window at `checkoutState.scale`, and arms the
+// auto-close timer.
 void createHostWindow(const LaunchOptions& options);
+
+// Windows is ending the session (it asked the window whether it may, or says it is shutting down): the
+// browser's processes quit with it, and that is no failure of the checkout.
+bool isSessionEnding();
 
 // The window's handle (an HWND), for creating the browser view inside it; null before createHostWindow.
 void* hostWindowHandle();

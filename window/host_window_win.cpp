@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <utility>
+
 #include "report/status.h"
 #include "state/checkout_state.h"
+#include "window/dpi_win.h"
 #include "window/host_window_win.h"
 #include "window/resources.h"
 
@@ -19,30 +22,126 @@ constexpr UINT_PTR autoCloseTimerId = 99;
 constexpr DWORD hostStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD hostExStyle = WS_EX_TOPMOST;
 
-// The work area of the monitor the window goes to: the one nearest the parent's centre, so a parent on a
-// second monitor gets the checkout beside it; without a parent, the primary one's.
-RECT placementWorkArea(const LaunchOptions& options) {
-    if (options.hasParentRect) {
-        PixelPoint centre = parentCentre(options.parentRect);
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        if (GetMonitorInfoW(MonitorFromPoint(POINT{centre.x, centre.y}, MONITOR_DEFAULTTONEAREST), &monitor))
-            return monitor.rcWork;
-    }
-    RECT work{};
-    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-    return work;
+ScreenEdges edges(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
+// The monitor the window goes to: the one nearest the parent's centre, so a parent on a second monitor gets
+// the checkout beside it; without a parent, the primary one.
+HMONITOR startMonitor(const LaunchOptions& options) {
+    if (!options.hasParentRect)
+        return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    PixelPoint centre = parentCentre(options.parentRect);
+    return MonitorFromPoint(POINT{centre.x, centre.y}, MONITOR_DEFAULTTONEAREST);
 }
 
+// A monitor's desktop without its taskbar.
+ScreenEdges workAreaOf(HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info))
+        return edges(info.rcWork);
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    return edges(work);
+}
+
+UINT dpiOfScale(double scale) { return static_cast<UINT>(scale * USER_DEFAULT_SCREEN_DPI + 0.5); }
+
 // Asks the system only for what the window's size and place depend on; the arithmetic is in geometry.cpp.
-PixelRect placeHostWindow(const LaunchOptions& options, double scale) {
-    PixelSize client = hostClientSize(options, scale);
-    RECT frame{0, 0, client.width, client.height};
-    AdjustWindowRectEx(&frame, hostStyle, FALSE, hostExStyle);
-    PixelSize outer{frame.right - frame.left, frame.bottom - frame.top};
+StartPlacement placeHostWindow(const LaunchOptions& options, UINT dpi, HMONITOR monitor) {
+    RECT frame = frameEdgesForDpi(hostStyle, hostExStyle, dpi);
     PixelSize screen{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    RECT work = placementWorkArea(options);
-    return placeOuterRect(options, outer, screen, {work.left, work.top, work.right, work.bottom});
+    return placeAtStart(options, dpi, edges(frame), screen, workAreaOf(monitor));
+}
+
+void moveWindow(const PixelRect& place) {
+    SetWindowPos(host.window, nullptr, place.x, place.y, place.width, place.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The frame Windows really draws can differ from the one computed for the window's DPI (Wine keeps the
+// system DPI's frame at every scale): the outer size is corrected by what the client area came out off its
+// logical size, still within the work area.
+void fitClientArea(const PixelRect& place, ScreenEdges workArea) {
+    RECT client{};
+    GetClientRect(host.window, &client);
+    PixelSize wanted = scaledSize(host.logicalClient, checkoutState.scale);
+    PixelRect fitted = keepInWorkArea({place.x, place.y, place.width + wanted.width - client.right,
+                                       place.height + wanted.height - client.bottom},
+                                      workArea);
+    if (fitted != place)
+        moveWindow(fitted);
+}
+
+void placeWindow(const PixelRect& proposed, ScreenEdges workArea) {
+    PixelRect place = keepInWorkArea(proposed, workArea);
+    moveWindow(place);
+    fitClientArea(place, workArea);
+}
+
+// The stock GUI font is made for the system's DPI: the footer's is the same face and point size made for the
+// window's. At the system's DPI it is the stock font itself.
+HFONT footerFontForDpi(UINT dpi) {
+    auto stock = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    UINT system = systemDpi();
+    LOGFONTW face{};
+    if (dpi == system || GetObjectW(stock, sizeof face, &face) == 0)
+        return stock;
+    face.lfHeight = MulDiv(face.lfHeight, static_cast<int>(dpi), static_cast<int>(system));
+    face.lfWidth = MulDiv(face.lfWidth, static_cast<int>(dpi), static_cast<int>(system));
+    HFONT font = CreateFontIndirectW(&face);
+    return font != nullptr ? font : stock;
+}
+
+void useFooterFont(UINT dpi) {
+    HFONT previous = host.footerFont;
+    host.footerFont = footerFontForDpi(dpi);
+    auto font = reinterpret_cast<WPARAM>(host.footerFont);
+    SendMessageW(host.closeButton, WM_SETFONT, font, TRUE);
+    SendMessageW(host.footerLabel, WM_SETFONT, font, TRUE);
+    // Only once no control draws with it any more; the stock font is never deleted.
+    if (previous != nullptr && previous != host.footerFont && previous != GetStockObject(DEFAULT_GUI_FONT))
+        DeleteObject(previous);
+}
+
+// The program's icon as the title bar and Alt+Tab draw it at `dpi`: an image made for that size, not one
+// shrunk from the big icon.
+HICON programIcon(int widthMetric, int heightMetric, UINT dpi) {
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUILLMOOR_ICON),
+                                         IMAGE_ICON, systemMetricForDpi(widthMetric, dpi),
+                                         systemMetricForDpi(heightMetric, dpi), 0));
+}
+
+// The window's scale, font and icons for a new DPI; the layout follows from the caller.
+void takeDpi(UINT dpi) {
+    host.dpi = dpi;
+    checkoutState.scale = dpi / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
+    useFooterFont(dpi);
+    HICON big = programIcon(SM_CXICON, SM_CYICON, dpi);
+    HICON small = programIcon(SM_CXSMICON, SM_CYSMICON, dpi);
+    SendMessageW(host.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageW(host.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    std::swap(host.bigIcon, big);
+    std::swap(host.smallIcon, small);
+    if (big != nullptr)
+        DestroyIcon(big);
+    if (small != nullptr)
+        DestroyIcon(small);
+}
+
+// The window as it should be now on the monitor it is on: its logical client size at its scale, moved and cut
+// into that monitor's work area, so the footer and its Close button stay in reach. The view is told of the
+// move and placed again whether or not the window moved: after a display change or a resume it may have lost
+// track of both.
+void keepOnItsMonitor() {
+    RECT now{};
+    GetWindowRect(host.window, &now);
+    PixelSize outer = outerSize(scaledSize(host.logicalClient, checkoutState.scale),
+                                edges(frameEdgesForDpi(hostStyle, hostExStyle, host.dpi)));
+    placeWindow({now.left, now.top, outer.width, outer.height},
+                workAreaOf(MonitorFromWindow(host.window, MONITOR_DEFAULTTONEAREST)));
+    layoutChildren();
+    if (host.browserViewMoved != nullptr)
+        host.browserViewMoved();
 }
 
 void moveControl(HWND control, const PixelRect& place) {
@@ -100,6 +199,50 @@ LRESULT onSize(int width, int height) {
     return 0;
 }
 
+// Dragged to a monitor of another scale, or the scale changed in Settings: the rectangle Windows suggests
+// (the window scaled to the new DPI), kept within the work area of the monitor it lies on. The page follows
+// by itself, as the view's rasterization scale follows the monitor.
+LRESULT onDpiChanged(UINT dpi, const RECT& suggested) {
+    takeDpi(dpi);
+    RECT target = suggested;
+    placeWindow({target.left, target.top, target.right - target.left, target.bottom - target.top},
+                workAreaOf(MonitorFromRect(&target, MONITOR_DEFAULTTONEAREST)));
+    // Also when the size came out the same and no WM_SIZE follows: the footer's lengths changed.
+    layoutChildren();
+    return 0;
+}
+
+// A monitor unplugged, a resolution changed, the taskbar moved or resized.
+LRESULT onDisplayChange() {
+    keepOnItsMonitor();
+    return 0;
+}
+
+// The taskbar moved, resized or set to hide. Other settings are the default processing's.
+void onSettingChange(UINT action) {
+    if (action == SPI_SETWORKAREA)
+        keepOnItsMonitor();
+}
+
+// Back from sleep, the monitors may have come back otherwise.
+void onPowerBroadcast(UINT event) {
+    if (event == PBT_APMRESUMEAUTOMATIC)
+        keepOnItsMonitor();
+}
+
+// The checkout never holds up the end of the session.
+LRESULT onQueryEndSession() {
+    checkoutState.sessionEnding = true;
+    return TRUE;
+}
+
+// The session ends as if the customer had closed the window; a cancelled end changes nothing.
+LRESULT onEndSession(bool ending) {
+    if (ending)
+        closeCheckout();
+    return 0;
+}
+
 // Every close command arrives here (close box, system menu, Alt+F4, another program), and so would a
 // destruction; none reaches the default processing, so the system never destroys the window on its own.
 [[noreturn]] LRESULT onClose() { closeCheckout(); }
@@ -107,17 +250,23 @@ LRESULT onSize(int width, int height) {
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // clang-format off
     switch (message) {
-    case WM_ACTIVATE:       return onActivate(LOWORD(wParam));
-    case WM_COMMAND:        return onCommand(LOWORD(wParam));
-    case WM_CTLCOLORSTATIC: return onCtlColorStatic(reinterpret_cast<HDC>(wParam));
-    case WM_KEYDOWN:        return onKeyDown(static_cast<UINT>(wParam));
-    case WM_MOVE:           return onMove();
-    case WM_SIZE:           return onSize(LOWORD(lParam), HIWORD(lParam));
-    case WM_CLOSE:          return onClose();
-    case WM_DESTROY:        return onClose();
-    default:                return DefWindowProcW(window, message, wParam, lParam);
+    case WM_ACTIVATE:        return onActivate(LOWORD(wParam));
+    case WM_COMMAND:         return onCommand(LOWORD(wParam));
+    case WM_CTLCOLORSTATIC:  return onCtlColorStatic(reinterpret_cast<HDC>(wParam));
+    case WM_KEYDOWN:         return onKeyDown(static_cast<UINT>(wParam));
+    case WM_MOVE:            return onMove();
+    case WM_SIZE:            return onSize(LOWORD(lParam), HIWORD(lParam));
+    case WM_DPICHANGED:      return onDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+    case WM_DISPLAYCHANGE:   return onDisplayChange();
+    case WM_SETTINGCHANGE:   onSettingChange(static_cast<UINT>(wParam)); break;
+    case WM_POWERBROADCAST:  onPowerBroadcast(static_cast<UINT>(wParam)); break;
+    case WM_QUERYENDSESSION: return onQueryEndSession();
+    case WM_ENDSESSION:      return onEndSession(wParam != FALSE);
+    case WM_CLOSE:           return onClose();
+    case WM_DESTROY:         return onClose();
     }
     // clang-format on
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 void CALLBACK onAutoCloseTimer(HWND, UINT, UINT_PTR, DWORD) { closeCheckout(); }
@@ -130,38 +279,44 @@ HWND createControl(HWND parent, const wchar_t* windowClass, const wchar_t* text,
 
 } // namespace
 
+void declareDpiAwareness() { declarePerMonitorDpiAwareness(); }
+
+double startScale(const LaunchOptions& options) {
+    return monitorDpi(startMonitor(options)) / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
+}
+
 void createHostWindow(const LaunchOptions& options) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
-    // The program's own icon at the sizes the system draws it, which system DPI awareness has already scaled:
-    // the title bar and Alt+Tab get an image made for their size, not one shrunk from the big icon. Shared
-    // icons stay with the process and are never destroyed.
-    auto programIcon = [instance](int width, int height) {
-        return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(QUILLMOOR_ICON), IMAGE_ICON,
-                                             GetSystemMetrics(width), GetSystemMetrics(height), LR_SHARED));
-    };
+    UINT dpi = dpiOfScale(checkoutState.scale);
+    // Icons made for the window's DPI; they stay with the process, and the window's own replace them when
+    // its DPI changes.
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = hostWindowProc;
     windowClass.hInstance = instance;
-    windowClass.hIcon = programIcon(SM_CXICON, SM_CYICON);
-    windowClass.hIconSm = programIcon(SM_CXSMICON, SM_CYSMICON);
+    windowClass.hIcon = programIcon(SM_CXICON, SM_CYICON, dpi);
+    windowClass.hIconSm = programIcon(SM_CXSMICON, SM_CYSMICON, dpi);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     windowClass.lpszClassName = hostWindowClass;
     RegisterClassExW(&windowClass);
 
-    // The size is fixed here for the life of the window, no taller than its monitor's work area.
-    PixelRect place = placeHostWindow(options, checkoutState.scale);
+    // The size is fixed for the life of the window at its logical size, no taller than its monitor's work
+    // area; only a move to a monitor of another scale changes its pixels.
+    HMONITOR monitor = startMonitor(options);
+    StartPlacement start = placeHostWindow(options, dpi, monitor);
+    host.dpi = dpi;
+    host.logicalClient = start.logicalClient;
+    const PixelRect& place = start.outer;
     host.window = CreateWindowExW(hostExStyle, hostWindowClass, options.title.c_str(), hostStyle, place.x,
                                   place.y, place.width, place.height, nullptr, nullptr, instance, nullptr);
+    fitClientArea(place, workAreaOf(monitor));
 
-    auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
     // A tab stop: Tab moves between the page and the Close button.
     host.closeButton =
         createControl(host.window, L"BUTTON", L"Close", WS_TABSTOP | BS_DEFPUSHBUTTON, closeButtonId);
     host.footerLabel = createControl(host.window, L"STATIC", L"Secure checkout by Stripe", 0, 0);
-    SendMessageW(host.closeButton, WM_SETFONT, font, TRUE);
-    SendMessageW(host.footerLabel, WM_SETFONT, font, TRUE);
+    useFooterFont(dpi);
     layoutChildren();
 
     ShowWindow(host.window, SW_SHOW);
@@ -170,6 +325,8 @@ void createHostWindow(const LaunchOptions& options) {
     if (options.autoCloseMs > 0)
         SetTimer(host.window, autoCloseTimerId, static_cast<UINT>(options.autoCloseMs), onAutoCloseTimer);
 }
+
+bool isSessionEnding() { return checkoutState.sessionEnding || GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
 
 void* hostWindowHandle() { return host.window; }
 

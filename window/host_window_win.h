@@ -5,11 +5,18 @@
 
 #include "window/host_window.h"
 
-// The window's own handles, written once by createHostWindow; they end with the process.
+// The window's own handles, written once by createHostWindow; they end with the process. The font and the
+// icons follow the window's DPI and are replaced when it changes.
 struct HostWindow {
     HWND window = nullptr;
     HWND closeButton = nullptr;
     HWND footerLabel = nullptr;
+    UINT dpi = USER_DEFAULT_SCREEN_DPI;
+    // The client area the window keeps at every scale, in logical pixels, unless a work area forces less.
+    PixelSize logicalClient;
+    HFONT footerFont = nullptr; // the stock GUI font at the system's DPI, else one of our own
+    HICON bigIcon = nullptr;
+    HICON smallIcon = nullptr;
     PlaceBrowserView placeBrowserView = nullptr;
     FocusBrowserView focusBrowserView = nullptr;
     BrowserViewMoved browserViewMoved = nullptr;

@@ -159,10 +159,63 @@ IconImage readIcon(HICON icon) {
     return image;
 }
 
-// The program's icon as this module's resource, shared: the same handle the window code got at that size.
+// The program's icon as this module's resource, at one size.
 HICON moduleIcon(int width, int height) {
     return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(QUILLMOOR_ICON),
                                          IMAGE_ICON, width, height, LR_SHARED));
+}
+
+// An icon the window holds is the program's at the size a window at `dpi` draws it: its size, and the pixels
+// of the resource's entry loaded at that size.
+bool isProgramIconAt(HICON icon, int widthMetric, int heightMetric, UINT dpi) {
+    int width = GetSystemMetricsForDpi(widthMetric, dpi), height = GetSystemMetricsForDpi(heightMetric, dpi);
+    IconImage image = readIcon(icon);
+    return image.width == width && image.height == height && !image.pixels.empty() &&
+           image.pixels == readIcon(moduleIcon(width, height)).pixels;
+}
+
+// The font a control draws with, as its face and height.
+LOGFONTW fontOf(HWND control) {
+    LOGFONTW face{};
+    auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+    if (font == nullptr || GetObjectW(font, sizeof face, &face) == 0)
+        face.lfHeight = 0;
+    return face;
+}
+
+// The stock GUI font's face and points, made for `dpi`: what the footer's controls must draw with there.
+bool isGuiFontAt(HWND control, UINT dpi) {
+    LOGFONTW stock{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof stock, &stock);
+    LOGFONTW face = fontOf(control);
+    return face.lfHeight != 0 && face.lfHeight == MulDiv(stock.lfHeight, dpi, GetDpiForSystem()) &&
+           std::wcscmp(face.lfFaceName, stock.lfFaceName) == 0 && face.lfWeight == stock.lfWeight;
+}
+
+RECT clientOf(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return client;
+}
+
+RECT windowOf(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+RECT workAreaOf(HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    return monitor.rcWork;
+}
+
+bool operator==(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+bool within(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
 }
 
 // The mean of each channel (blue, green, red, alpha), which any size of the same picture shares.
@@ -238,21 +291,17 @@ int wmain(int argc, wchar_t** argv) {
     check(windowClass.hbrBackground == reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)),
           "the window colour as background");
 
-    // The program's own icons, each loaded at the size the system draws it: a small icon the system shrank
-    // from the big one, or the wrong entry, would be another handle or another size.
-    int bigWidth = GetSystemMetrics(SM_CXICON), bigHeight = GetSystemMetrics(SM_CYICON);
-    int smallWidth = GetSystemMetrics(SM_CXSMICON), smallHeight = GetSystemMetrics(SM_CYSMICON);
+    // The program's own icons, each loaded at the size the window's DPI draws it (120 here, so 40 and 20
+    // where the system's 96 would give 32 and 16): a small icon the system shrank from the big one, the
+    // wrong entry or the system DPI's size would be another size or other pixels.
     auto bigIcon = reinterpret_cast<HICON>(GetClassLongPtrW(host, GCLP_HICON));
     auto smallIcon = reinterpret_cast<HICON>(GetClassLongPtrW(host, GCLP_HICONSM));
     IconImage bigImage = readIcon(bigIcon);
     IconImage smallImage = readIcon(smallIcon);
-    check(bigIcon != nullptr && bigIcon == moduleIcon(bigWidth, bigHeight),
-          "the class's icon is the program's");
-    check(bigImage.width == bigWidth && bigImage.height == bigHeight, "the icon at the system's icon size");
-    check(smallIcon != nullptr && smallIcon == moduleIcon(smallWidth, smallHeight),
-          "the class's small icon is the program's, loaded at its own size");
-    check(smallImage.width == smallWidth && smallImage.height == smallHeight,
-          "the small icon at the system's small icon size");
+    check(isProgramIconAt(bigIcon, SM_CXICON, SM_CYICON, 120),
+          "the class's icon is the program's at 120 DPI");
+    check(isProgramIconAt(smallIcon, SM_CXSMICON, SM_CYSMICON, 120),
+          "the class's small icon is the program's, loaded at its own size at 120 DPI");
     check(windowClass.hIcon == bigIcon && windowClass.hIconSm == smallIcon, "the class info agrees");
 
     // The checkout program carries the same icon, as its first and only one: what Explorer and the taskbar
@@ -264,10 +313,15 @@ int wmain(int argc, wchar_t** argv) {
     HICON fileSmallIcon = nullptr;
     ExtractIconExW(checkout.c_str(), 0, &fileIcon, nullptr, 1);
     ExtractIconExW(checkout.c_str(), 0, nullptr, &fileSmallIcon, 1);
-    check(!bigImage.pixels.empty() && readIcon(fileIcon).pixels == bigImage.pixels,
-          "the checkout's icon has the window's big icon's pixels");
-    check(!smallImage.pixels.empty() && readIcon(fileSmallIcon).pixels == smallImage.pixels,
-          "the checkout's small icon has the window's small icon's pixels");
+    int bigWidth = GetSystemMetrics(SM_CXICON), bigHeight = GetSystemMetrics(SM_CYICON);
+    int smallWidth = GetSystemMetrics(SM_CXSMICON), smallHeight = GetSystemMetrics(SM_CYSMICON);
+    // The file is read at the system's sizes, the window's icons at 120 DPI's: both the same picture.
+    check(!bigImage.pixels.empty() &&
+              readIcon(fileIcon).pixels == readIcon(moduleIcon(bigWidth, bigHeight)).pixels,
+          "the checkout's icon is the program's resource");
+    check(!smallImage.pixels.empty() &&
+              readIcon(fileSmallIcon).pixels == readIcon(moduleIcon(smallWidth, smallHeight)).pixels,
+          "the checkout's small icon is the program's resource");
     DestroyIcon(fileIcon);
     DestroyIcon(fileSmallIcon);
 
@@ -304,9 +358,10 @@ int wmain(int argc, wchar_t** argv) {
     check(version6, "the Close button is the common controls' version 6 one, as the manifest asks");
 #endif
 
-    auto guiFont = reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT));
-    check(SendMessageW(closeButton, WM_GETFONT, 0, 0) == guiFont, "the Close button's font");
-    check(SendMessageW(footerLabel, WM_GETFONT, 0, 0) == guiFont, "the label's font");
+    // The stock GUI font is made for the system's 96 DPI; at the window's 120 the footer's is the same face
+    // and points, larger in pixels.
+    check(isGuiFontAt(closeButton, 120), "the Close button's font: the GUI font made for 120 DPI");
+    check(isGuiFontAt(footerLabel, 120), "the label's font: the GUI font made for 120 DPI");
     check(SendMessageW(host, WM_GETFONT, 0, 0) == 0, "no font on the host window");
 
     HDC context = CreateCompatibleDC(nullptr);
@@ -361,6 +416,101 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageW(host, WM_KEYDOWN, 'A', 0);
     SendMessageW(host, WM_SYSKEYDOWN, VK_ESCAPE, 1 << 29);
     check(IsWindow(host), "another command, another key and Alt+Escape leave the window");
+
+    // Dragged to a monitor at 144 DPI. Windows suggests the window scaled to it, here taller than this
+    // 1080-pixel screen: the window takes the suggested left and top, is cut to the work area, and lays the
+    // footer out at 1.5 in what client area is left, with the font and icons made for 144.
+    const DWORD style = WS_CAPTION | WS_SYSMENU, exStyle = WS_EX_TOPMOST;
+    auto suggestion = [&](LONG left, LONG top, LONG width, LONG height, UINT dpi) {
+        RECT rect{0, 0, width, height};
+        AdjustWindowRectExForDpi(&rect, style, FALSE, exStyle, dpi);
+        OffsetRect(&rect, left - rect.left, top - rect.top);
+        return rect;
+    };
+    RECT work = workAreaOf(host);
+    RECT suggested = suggestion(work.left + 100, work.top + 20, 840, 1140, 144);
+    int boundsBefore = recorded.calls;
+    SendMessageW(host, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT placed = windowOf(host);
+    client = clientOf(host);
+    LONG barTop = client.bottom - 66;
+    check(checkoutState.scale == 1.5, "144 DPI: the scale follows the monitor");
+    check(placed.left == suggested.left && placed.top == work.top && placed.bottom == work.bottom,
+          "144 DPI: at the suggested left edge, cut to the work area's height");
+    check(client.right == 840 && client.bottom < 1140, "144 DPI: 840 wide, less than 1140 high");
+    check(sameRect(placeInClient(closeButton), 696, barTop + 12, 816, barTop + 54),
+          "144 DPI: the Close button 120 x 42, 24 from the right, above the bottom");
+    check(sameRect(placeInClient(footerLabel), 24, barTop + 20, 474, barTop + 47), "144 DPI: the label");
+    check(recorded.calls > boundsBefore && recorded.last == PixelRect{0, 0, 840, barTop},
+          "144 DPI: the browser view above the footer bar");
+    check(isGuiFontAt(closeButton, 144) && isGuiFontAt(footerLabel, 144),
+          "144 DPI: the GUI font made for 144");
+    auto windowIcon = [&](WPARAM which) {
+        return reinterpret_cast<HICON>(SendMessageW(host, WM_GETICON, which, 0));
+    };
+    check(isProgramIconAt(windowIcon(ICON_BIG), SM_CXICON, SM_CYICON, 144) &&
+              isProgramIconAt(windowIcon(ICON_SMALL), SM_CXSMICON, SM_CYSMICON, 144),
+          "144 DPI: the window's icons at 144's sizes");
+
+    // Back on a 96 DPI monitor, past its right edge: the worked example at 1.0, within the work area, with
+    // the stock font itself.
+    suggested = suggestion(work.right - 300, work.top + 40, 560, 760, 96);
+    SendMessageW(host, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+    placed = windowOf(host);
+    check(checkoutState.scale == 1.0 && within(placed, work) && placed.right == work.right &&
+              placed.top == work.top + 40,
+          "96 DPI: pulled left into the work area");
+    check(sameRect(clientOf(host), 0, 0, 560, 760), "96 DPI: a 560 x 760 client area");
+    check(sameRect(placeInClient(closeButton), 464, 724, 544, 752) &&
+              sameRect(placeInClient(footerLabel), 16, 729, 316, 747) &&
+              recorded.last == PixelRect{0, 0, 560, 716},
+          "96 DPI: the footer and the view as at 1.0");
+    auto guiFont = reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT));
+    check(SendMessageW(closeButton, WM_GETFONT, 0, 0) == guiFont &&
+              SendMessageW(footerLabel, WM_GETFONT, 0, 0) == guiFont,
+          "96 DPI: the stock GUI font itself");
+
+    // The desktop changes under the window: it is put back within the work area of its monitor, the same
+    // size, and the view is told of the move and placed again, even when the window did not move.
+    struct Change {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+    } changes[] = {
+        {"a display change", WM_DISPLAYCHANGE, 32},
+        {"the work area changed", WM_SETTINGCHANGE, SPI_SETWORKAREA},
+        {"back from sleep", WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC},
+    };
+    for (const Change& change : changes) {
+        std::string name = change.name;
+        SetWindowPos(host, nullptr, work.left - 300, work.bottom - 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        int moves = movesNotified, bounds = recorded.calls;
+        SendMessageW(host, change.message, change.wParam, 0);
+        placed = windowOf(host);
+        check(within(placed, work) && placed.left == work.left && placed.bottom == work.bottom,
+              (name + ": pushed half off, then back within the work area").c_str());
+        check(sameRect(clientOf(host), 0, 0, 560, 760), (name + ": the same client area").c_str());
+        check(movesNotified > moves && recorded.calls > bounds,
+              (name + ": the view told and placed").c_str());
+        moves = movesNotified, bounds = recorded.calls;
+        SendMessageW(host, change.message, change.wParam, 0);
+        check(windowOf(host) == placed && movesNotified > moves && recorded.calls > bounds,
+              (name + " where the window is in place: it stays, the view told again").c_str());
+    }
+    RECT parked = windowOf(host);
+    SetWindowPos(host, nullptr, work.left - 300, work.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SendMessageW(host, WM_SETTINGCHANGE, SPI_SETDESKWALLPAPER, 0);
+    SendMessageW(host, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+    check(windowOf(host).left == work.left - 300,
+          "another setting or a suspend leaves the window where it is");
+    SetWindowPos(host, nullptr, parked.left, parked.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+
+    // The session's end: the checkout never holds it up, and a cancelled end leaves it open.
+    check(!isSessionEnding(), "no session's end before Windows asks");
+    check(SendMessageW(host, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE, "the session may end");
+    check(isSessionEnding(), "a browser exit from now on is the session's end");
+    SendMessageW(host, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
+    check(IsWindow(host), "a cancelled end leaves the window");
 
     std::printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;

@@ -139,6 +139,94 @@ TEST(PlaceOuterRect, SeveralMonitors) {
     }
 }
 
+// A laptop beside a monitor of another scale, as a per-monitor aware process sees them: each monitor has its
+// own effective DPI, the parent's numbers are physical pixels, and the window starts at the DPI of the
+// monitor it goes to (the system picks the one nearest the parent's centre; its DPI and work area are the
+// inputs). Frames as Windows 10 draws a caption-and-system-menu window: 8 pixels a side and a 31-pixel top at
+// 96 DPI.
+TEST(PlaceAtStart, MonitorsOfTwoScales) {
+    const ScreenEdges frame96{-8, -31, 8, 8};
+    const ScreenEdges frame144{-11, -45, 11, 11};
+    const ScreenEdges frame120{-9, -38, 9, 9};
+    const ScreenEdges frame192{-14, -58, 14, 14};
+    // A 1920x1080 primary at 96 DPI with a 2880x1800 laptop panel at 144 DPI to its right, and the reverse.
+    const PixelSize primary96{1920, 1080};
+    const ScreenEdges work96{0, 0, 1920, 1040};
+    const ScreenEdges laptopRight{1920, 0, 4800, 1740};
+    const PixelSize primary144{2880, 1800};
+    const ScreenEdges work144{0, 0, 2880, 1740};
+    const ScreenEdges monitorRight{2880, 0, 4800, 1040};
+    // clang-format off
+    const struct {
+        const char* name;
+        LaunchOptions options;
+        std::uint32_t dpi;
+        ScreenEdges frame;
+        PixelSize screen;
+        ScreenEdges work;
+        StartPlacement start;
+    } rows[] = {
+        {"96 primary, no parent", {}, 96, frame96, primary96, work96, {1.0, {560, 760}, {672, 140, 576, 799}}},
+        {"96 primary, parent on it", withParent(200, 100, 1000, 800), 96, frame96, primary96, work96,
+         {1.0, {560, 710}, {412, 126, 576, 749}}},
+        // 1200 physical pixels are 800 logical ones at 144 DPI: 710 logical, 1065 pixels high.
+        {"parent on the 144 laptop beside a 96 primary", withParent(2400, 100, 1400, 1200), 144, frame144,
+         primary96, laptopRight, {1.5, {560, 710}, {2669, 140, 862, 1121}}},
+        {"the same parent on the 96 primary: its height read at 96", withParent(200, 100, 1400, 1200), 96,
+         frame96, primary96, work96, {1.0, {560, 900}, {612, 101, 576, 939}}},
+        {"144 primary, no parent", {}, 144, frame144, primary144, work144,
+         {1.5, {560, 760}, {1009, 302, 862, 1196}}},
+        {"144 primary, parent on the 96 monitor to its right", withParent(3000, 100, 1200, 900), 96, frame96,
+         primary144, monitorRight, {1.0, {560, 810}, {3312, 126, 576, 849}}},
+        {"parent on a 192 monitor beside a 120 primary", withParent(2000, 0, 1600, 2000), 192, frame192,
+         {2400, 1350}, {1920, 0, 5760, 2100}, {2.0, {560, 900}, {2226, 64, 1148, 1872}}},
+        {"120 primary, parent on it, 1000 physical pixels high", withParent(100, 100, 1000, 1000), 120,
+         frame120, {2400, 1350}, {0, 0, 2400, 1310}, {1.25, {560, 710}, {241, 133, 718, 935}}},
+        {"a tall parent on the 144 laptop: 900 logical, pulled up into its work area", withParent(2000, -100, 1400, 3000), 144,
+         frame144, primary96, laptopRight, {1.5, {560, 900}, {2269, 334, 862, 1406}}},
+        {"a DPI that could not be read counts as 96", {}, 0, frame96, primary96, work96,
+         {1.0, {560, 760}, {672, 140, 576, 799}}},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        StartPlacement got = placeAtStart(row.options, row.dpi, row.frame, row.screen, row.work);
+        EXPECT_EQ(got.scale, row.start.scale);
+        EXPECT_EQ(got.logicalClient, row.start.logicalClient);
+        EXPECT_EQ(got.outer, row.start.outer);
+    }
+}
+
+// A rectangle Windows suggests for a new DPI, or the window where a changed desktop left it, on the work area
+// of the monitor it is on now.
+TEST(KeepInWorkArea, Table) {
+    const ScreenEdges laptop{1920, 0, 4800, 1740};
+    const ScreenEdges primary{0, 0, 1920, 1040};
+    // clang-format off
+    const struct {
+        const char* name;
+        PixelRect rect;
+        ScreenEdges work;
+        PixelRect kept;
+    } rows[] = {
+        {"inside stays", {2100, 100, 862, 1121}, laptop, {2100, 100, 862, 1121}},
+        {"past the right edge", {4200, 100, 862, 1121}, laptop, {3938, 100, 862, 1121}},
+        {"past the bottom", {2100, 1000, 862, 1121}, laptop, {2100, 619, 862, 1121}},
+        {"left of the work area", {1500, 100, 862, 1121}, laptop, {1920, 100, 862, 1121}},
+        {"above it", {2100, -300, 862, 1121}, laptop, {2100, 0, 862, 1121}},
+        {"taller than it: cut, top at its top", {300, 200, 862, 1400}, primary, {300, 0, 862, 1040}},
+        {"wider than it: left edge wins", {-100, 0, 2000, 900}, primary, {0, 0, 2000, 900}},
+        {"half off a monitor at negative x", {-2300, 100, 576, 799}, {-1920, 0, 0, 1040},
+         {-1920, 100, 576, 799}},
+        {"at the limits", {INT32_MAX - 10, INT32_MIN, 576, 799}, primary, {1344, 0, 576, 799}},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(keepInWorkArea(row.rect, row.work), row.kept);
+    }
+}
+
 TEST(ParentCentre, TruncatesAndSaturates) {
     EXPECT_EQ(parentCentre({-1500, 200, 801, 700}), (PixelPoint{-1099, 550}));
     EXPECT_EQ(parentCentre({100.9, -100.9, 1, 1}), (PixelPoint{101, -100}));
