@@ -1,5 +1,8 @@
 #include "standin/controller_win.h"
 
+#include "standin/desktop_win.h"
+#include "standin/scenario_win.h"
+
 #include "standin/event_args_win.h"
 #include "standin/queue_win.h"
 #include "standin/registry.h"
@@ -57,6 +60,8 @@ Controller::Controller(HWND parent)
       view_(createView(parent, {onLinkPressed, onAcceleratorKey, onFocusLeaving})) {
     webView_ = makeObject<WebView>(view_, this);
     Registry<Controller>::add(this);
+    if (scenario().browserQuitsAtSessionEnd)
+        quitBrowserAtSessionEnd();
 }
 
 Controller::~Controller() {

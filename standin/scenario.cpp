@@ -185,7 +185,7 @@ struct LineParser {
         int64_t delay = 0;
         if (words.size() < 5 || words[2] != "after" || !parseNumber(words[3], delay) || delay < 0)
             return fail("expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk> | "
-                        "process-failed <kind> | process-failed unreadable");
+                        "process-failed <kind> | process-failed unreadable | desktop <change>");
         action.page = parsePattern(words[1]);
         action.delayMs = static_cast<uint32_t>(delay);
         std::string_view kind = words[4];
@@ -216,8 +216,62 @@ struct LineParser {
                 return fail("not a process failure kind: " + std::string(words[5]));
             return true;
         }
+        if (kind == "desktop") {
+            action.kind = PageAction::Kind::desktop;
+            return desktop(action);
+        }
         return fail("expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk> | "
-                    "process-failed <kind> | process-failed unreadable");
+                    "process-failed <kind> | process-failed unreadable | desktop <change>");
+    }
+
+    // The words after "desktop".
+    bool desktop(PageAction& action) {
+        using Desktop = PageAction::Desktop;
+        const char* expected = "expected: desktop dpi <dpi> [<left> <top> <right> <bottom>] | move <x> <y> | "
+                               "display-change | work-area | resume | query-end-session | end-session 0|1";
+        if (words.size() < 6)
+            return fail(expected);
+        std::string_view change = words[5];
+        auto numbers = [&](size_t from, size_t count) {
+            for (size_t i = 0; i < count; ++i) {
+                int64_t value = 0;
+                if (!parseNumber(words[from + i], value) || value < INT32_MIN || value > INT32_MAX)
+                    return false;
+                action.rect[i] = static_cast<int32_t>(value);
+            }
+            return true;
+        };
+        int64_t dpi = 0;
+        if (change == "dpi" && (words.size() == 7 || words.size() == 11)) {
+            action.desktop = Desktop::dpi;
+            if (!parseNumber(words[6], dpi) || dpi < 48 || dpi > 960)
+                return fail("not a DPI: " + std::string(words[6]));
+            action.dpi = static_cast<uint32_t>(dpi);
+            action.hasRect = words.size() == 11;
+            return !action.hasRect || numbers(7, 4) || fail("not a rectangle");
+        }
+        if (change == "move" && words.size() == 8) {
+            action.desktop = Desktop::move;
+            return numbers(6, 2) || fail("not a position");
+        }
+        if (change == "end-session" && words.size() == 7 && (words[6] == "0" || words[6] == "1")) {
+            action.desktop = Desktop::endSession;
+            action.endSessionEnding = words[6] == "1";
+            return true;
+        }
+        if (words.size() != 6)
+            return fail(expected);
+        if (change == "display-change")
+            action.desktop = Desktop::displayChange;
+        else if (change == "work-area")
+            action.desktop = Desktop::workArea;
+        else if (change == "resume")
+            action.desktop = Desktop::resume;
+        else if (change == "query-end-session")
+            action.desktop = Desktop::queryEndSession;
+        else
+            return fail(expected);
+        return true;
     }
 
     bool line(Scenario& scenario) {
@@ -226,6 +280,12 @@ struct LineParser {
             return hop(scenario.environment, true);
         if (keyword == "controller")
             return hop(scenario.controller, true);
+        if (keyword == "session-end") {
+            if (words.size() != 2 || (words[1] != "quit" && words[1] != "stay"))
+                return fail("expected: session-end quit | stay");
+            scenario.browserQuitsAtSessionEnd = words[1] == "quit";
+            return true;
+        }
         if (keyword == "api-navigation") {
             if (words.size() != 2 || (words[1] != "user" && words[1] != "script"))
                 return fail("expected: api-navigation user | script");

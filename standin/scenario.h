@@ -42,12 +42,28 @@ struct WebRule {
 struct PageAction {
     AddressPattern page;
     uint32_t delayMs = 0;
-    enum class Kind { click, script, popup, key, processFailed } kind = Kind::click;
+    enum class Kind { click, script, popup, key, processFailed, desktop } kind = Kind::click;
     std::string target;       // click, script, popup
     int32_t keyKind = 0;      // key: a COREWEBVIEW2_KEY_EVENT_KIND
     uint32_t virtualKey = 0;  // key
     int32_t failedKind = 0;   // processFailed: a COREWEBVIEW2_PROCESS_FAILED_KIND
     bool kindReadable = true; // processFailed: false when reading the kind fails
+    // desktop: what Windows sends the host window. dpi: WM_DPICHANGED, with a suggested rectangle (`rect`,
+    // left top right bottom) or, without one, the window scaled where it is; move: the window put at
+    // rect[0], rect[1]; endSession: with the flag in `endSessionEnding`.
+    enum class Desktop {
+        dpi,
+        move,
+        displayChange,
+        workArea,
+        resume,
+        queryEndSession,
+        endSession
+    } desktop = Desktop::dpi;
+    uint32_t dpi = 96;
+    bool hasRect = false;
+    int32_t rect[4] = {0, 0, 0, 0};
+    bool endSessionEnding = true;
 };
 
 // A link shown on a page as a button; pressing it is the customer's own navigation. A field is a text box
@@ -63,6 +79,8 @@ struct Scenario {
     Hop environment;
     Hop controller;
     bool apiNavigationIsUserInitiated = true;
+    // The browser's processes quit when Windows asks whether the session may end, as WebView2's do.
+    bool browserQuitsAtSessionEnd = false;
     std::vector<WebRule> web;
     WebRule fallback; // addresses no rule names; about:blank and data: addresses always load unless named
     std::vector<PageAction> actions;

@@ -2,6 +2,7 @@
 
 #include "standin/base64.h"
 #include "standin/controller_win.h"
+#include "standin/desktop_win.h"
 #include "standin/event_args_win.h"
 #include "standin/queue_win.h"
 #include "standin/registry.h"
@@ -245,6 +246,9 @@ void WebView::runPageAction(const PageAction& action) {
         break;
     case PageAction::Kind::processFailed:
         raiseProcessFailed(action.failedKind, action.kindReadable);
+        break;
+    case PageAction::Kind::desktop:
+        changeDesktop(GetAncestor(view_, GA_ROOT), action);
         break;
     }
 }

@@ -114,6 +114,8 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
     void detachController() { controller_ = nullptr; }
     // A person pressed one of the page's links.
     void linkPressed(const std::string& target);
+    // A process of the browser failed: ProcessFailed with the kind (or with a kind that cannot be read).
+    void raiseProcessFailed(int32_t kind, bool readable);
 
   private:
     // Runs `step` from the message loop if this web view still exists then.
@@ -131,7 +133,6 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
     // True when a handler cancelled the navigation.
     bool raiseStarting(const Navigation& navigation);
     void raiseNewWindow(const std::string& uri);
-    void raiseProcessFailed(int32_t kind, bool readable);
     void schedulePageActions(const std::string& address);
     void runPageAction(const PageAction& action);
 

@@ -123,3 +123,68 @@ TEST(StandinScenarioWeb, DownloadTakesNoArgumentAndIsNoDefault) {
 }
 
 } // namespace
+
+namespace {
+
+using standin::PageAction;
+using Desktop = PageAction::Desktop;
+
+// What the desktop sends the host window: the DPI with or without Windows' suggested rectangle, the push
+// that leaves the window half off its monitor, and the session's end with its flag.
+TEST(StandinScenarioDesktop, ChangesAsWritten) {
+    auto parsed = parseScenario("on https://shop.test/* after 10 desktop dpi 144\n"
+                                "on https://shop.test/* after 20 desktop dpi 96 -300 40 276 839\n"
+                                "on https://shop.test/* after 30 desktop move -300 -0x10\n"
+                                "on https://shop.test/* after 40 desktop end-session 0\n"
+                                "on https://shop.test/* after 50 desktop query-end-session\n"
+                                "session-end quit\n");
+    ASSERT_EQ(parsed.errorLine, 0) << parsed.error;
+    const auto& actions = parsed.scenario.actions;
+    ASSERT_EQ(actions.size(), 5u);
+    EXPECT_EQ(actions[0].kind, PageAction::Kind::desktop);
+    EXPECT_EQ(actions[0].desktop, Desktop::dpi);
+    EXPECT_EQ(actions[0].dpi, 144u);
+    EXPECT_FALSE(actions[0].hasRect);
+    EXPECT_TRUE(actions[1].hasRect);
+    EXPECT_EQ(std::vector<std::int32_t>(actions[1].rect, actions[1].rect + 4),
+              (std::vector<std::int32_t>{-300, 40, 276, 839}));
+    EXPECT_EQ(actions[2].desktop, Desktop::move);
+    EXPECT_EQ(actions[2].rect[0], -300);
+    EXPECT_EQ(actions[2].rect[1], -16);
+    EXPECT_EQ(actions[3].desktop, Desktop::endSession);
+    EXPECT_FALSE(actions[3].endSessionEnding);
+    EXPECT_EQ(actions[4].desktop, Desktop::queryEndSession);
+    EXPECT_TRUE(parsed.scenario.browserQuitsAtSessionEnd);
+    EXPECT_FALSE(parseScenario("session-end stay").scenario.browserQuitsAtSessionEnd);
+}
+
+TEST(StandinScenarioDesktop, MalformedChangesAreRefused) {
+    const char* expected = "expected: desktop dpi <dpi> [<left> <top> <right> <bottom>] | move <x> <y> | "
+                           "display-change | work-area | resume | query-end-session | end-session 0|1";
+    // clang-format off
+    const struct {
+        const char* text;
+        std::string error;
+    } rows[] = {
+        {"on * after 0 desktop", expected},
+        {"on * after 0 desktop dpi", expected},
+        {"on * after 0 desktop dpi 0", "not a DPI: 0"},
+        {"on * after 0 desktop dpi 2000", "not a DPI: 2000"},
+        {"on * after 0 desktop dpi 144 0 0 10", expected},
+        {"on * after 0 desktop dpi 144 0 0 10 x", "not a rectangle"},
+        {"on * after 0 desktop move 10", expected},
+        {"on * after 0 desktop end-session 2", expected},
+        {"on * after 0 desktop resume now", expected},
+        {"on * after 0 desktop unplug", expected},
+        {"session-end", "expected: session-end quit | stay"},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto parsed = parseScenario(row.text);
+        EXPECT_EQ(parsed.errorLine, 1);
+        EXPECT_EQ(parsed.error, row.error);
+    }
+}
+
+} // namespace

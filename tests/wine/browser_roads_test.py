@@ -5,6 +5,7 @@ from the stand-in's trace of what the program asked of it.
 Arguments: wine-run, the program, the stand-in WebView2Loader.dll, the parent that drops LOCALAPPDATA, a work
 folder, the probe that closes or moves a window as another program would."""
 
+import json
 import os
 import re
 import shutil
@@ -14,7 +15,7 @@ import sys
 import threading
 import time
 
-from checkout_rig import check_rows, compare, run_checkout
+from checkout_rig import WineSession, check_rows, compare, run_checkout
 
 wine, exe, standin, no_appdata_parent, work, probe = (os.path.abspath(a) for a in sys.argv[1:7])
 SCENARIOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios")
@@ -370,6 +371,157 @@ ROWS += [
 ]
 
 
+# The desktop changes under the window (Wine sends none of this when X changes, so the stand-in sends the
+# messages to the window from inside its process, as Windows would, and traces what the window then is).
+WINDOW_LINE = re.compile(r"window rect=(-?\d+),(-?\d+),(-?\d+),(-?\d+) client=(\d+)x(\d+) "
+                         r"close=(\S+) label=(\S+) font=(-?\d+) labelfont=(-?\d+)")
+BOUNDS_LINE = re.compile(r"call Controller\.put_Bounds left=0 top=0 right=(\d+) bottom=(\d+)")
+
+
+def window_after(trace, event):
+    """The window as the stand-in traced it after the first line matching `event`, and the view's last bounds
+    before that trace; None when either is missing."""
+    at = next((i for i, line in enumerate(trace) if re.fullmatch(event, line)), None)
+    if at is None:
+        return None
+    bounds = None
+    for line in trace[at + 1:]:
+        if BOUNDS_LINE.fullmatch(line):
+            bounds = tuple(map(int, BOUNDS_LINE.fullmatch(line).groups()))
+        match = WINDOW_LINE.fullmatch(line)
+        if match:
+            g = match.groups()
+            return dict(rect=tuple(map(int, g[0:4])), client=(int(g[4]), int(g[5])), close=g[6], label=g[7],
+                        font=int(g[8]), labelfont=int(g[9]), bounds=bounds)
+    return None
+
+
+def footer_at(client, scale):
+    """Where the footer's controls and the view go in a client area, by the hand-worked lengths of each
+    scale: the bar, the button's and the label's offsets and sizes."""
+    bar, right, button_top, button, label_left, label_top, label = {
+        1.0: (44, 96, 8, (80, 28), 16, 13, (300, 18)),
+        1.5: (66, 144, 12, (120, 42), 24, 20, (450, 27)),
+    }[scale]
+    width, height = client
+    top = height - bar
+    return dict(bounds=(width, top),
+                close=f"{width - right},{top + button_top},{width - right + button[0]},{top + button_top + button[1]}",
+                label=f"{label_left},{top + label_top},{label_left + label[0]},{top + label_top + label[1]}")
+
+
+def check_window(event, client=None, scale=None, rect=None, cut_to=None, font_against=None):
+    """The window after `event`: its client area, the footer and the view laid out for it at `scale`, its
+    outer rectangle where given (`rect`: a predicate on (left, top, right, bottom)), and the footer's font:
+    the same on both controls, and with `font_against` (an event whose window had the font at 96 DPI) the GUI
+    font made for 144 from that one, as MulDiv rounds."""
+    def check(trace, lines):
+        seen = window_after(trace, event)
+        if seen is None:
+            return [f"no window line (with the view's bounds) after {event!r}"]
+        complaints = []
+        if client is not None and seen["client"] != client:
+            complaints.append(f"after {event!r}: client {seen['client']}, expected {client}")
+        if cut_to is not None and not (seen["rect"][1] == cut_to[1] and seen["rect"][3] == cut_to[3]):
+            complaints.append(f"after {event!r}: window {seen['rect']} not cut to the work area {cut_to}")
+        if scale is not None:
+            footer = footer_at(seen["client"], scale)
+            got = dict(bounds=seen["bounds"], close=seen["close"], label=seen["label"])
+            if got != footer:
+                complaints.append(f"after {event!r}: footer and view {got}, expected {footer}")
+        if rect is not None and not rect(seen["rect"]):
+            complaints.append(f"after {event!r}: window {seen['rect']} is not where it belongs")
+        if seen["font"] == 0 or seen["font"] != seen["labelfont"]:
+            complaints.append(f"after {event!r}: fonts {seen['font']} and {seen['labelfont']}")
+        if font_against is not None:
+            base = window_after(trace, font_against)
+            # MulDiv rounds halves away from zero.
+            wanted = -int(abs(base["font"]) * 1.5 + 0.5) if base else None
+            if base is None or seen["font"] != wanted:
+                complaints.append(f"after {event!r}: font {seen['font']}, expected {wanted}")
+        return complaints
+    return check
+
+
+def screen_work_area():
+    """The work area of the display the rows run on, as Windows programs there see it."""
+    metrics = run_checkout(wine, probe, ["metrics"], b"", timeout=60)
+    return tuple(json.loads(metrics.raw)["workArea"])
+
+
+WORK = screen_work_area()
+PARENT = ["--parent", "100,100,800,700"]  # 610 logical pixels high: 915 at 144 DPI fits a 1080-pixel screen
+AT = f"on {START} after"
+THANKS = "script https://quillmoor.com/thanks"
+DPI_144 = r"event DpiChanged dpi=144 .*"
+DPI_96 = r"event DpiChanged dpi=96 .*"
+
+
+def inside_work_area(rect):
+    return WORK[0] <= rect[0] and WORK[1] <= rect[1] and rect[2] <= WORK[2] and rect[3] <= WORK[3]
+
+
+ROWS += [
+    # Dragged to a monitor at 144 DPI and back, as Windows suggests the window scaled where it is; the
+    # checkout then goes on to be paid.
+    dict(name="a monitor at 144 DPI and back: laid out at each scale, font at each DPI, then paid",
+         inline=f"web {START} load\n{AT} 0 desktop dpi 144\n{AT} 100 desktop dpi 96\n{AT} 200 {THANKS}\n",
+         args=PARENT, lines=PAID, code=10,
+         checks=[check_window(DPI_144, client=(840, 915), scale=1.5, rect=inside_work_area, font_against=DPI_96),
+                 check_window(DPI_96, client=(560, 610), scale=1.0, rect=inside_work_area)]),
+    # Suggested past the right and bottom edges: pulled in whole, the client area its logical size at 1.5.
+    dict(name="144 DPI suggested past the work area's right and bottom: pulled within it",
+         inline=f"web {START} load\n{AT} 0 desktop dpi 144 {WORK[2] - 220} {WORK[3] - 480} {WORK[2] + 626} "
+                f"{WORK[3] + 491}\n{AT} 100 {THANKS}\n",
+         args=PARENT, lines=PAID, code=10,
+         checks=[check_window(DPI_144, client=(840, 915), scale=1.5,
+                              rect=lambda r: inside_work_area(r) and r[2] == WORK[2] and r[1] < WORK[3] - 480)]),
+    # 760 logical pixels are 1140 at 1.5: taller than the screen, so the window is cut to the work area and
+    # the footer sits at the bottom of what is left.
+    dict(name="144 DPI suggested taller than the work area: cut to it, the footer in reach",
+         inline=f"web {START} load\n{AT} 0 desktop dpi 144\n{AT} 100 {THANKS}\n", lines=PAID, code=10,
+         checks=[check_window(DPI_144, scale=1.5, cut_to=WORK, rect=inside_work_area)]),
+]
+# Pushed half off the work area (a monitor unplugged, the taskbar moved), then the message Windows sends: the
+# window is put back within the work area, the same size, and the view is told of the move and placed again.
+ROWS += [
+    dict(name=f"pushed half off, then {what}: back within the work area, the view told; then paid",
+         inline=f"web {START} load\n{AT} 0 desktop move {WORK[0] - 300} {WORK[3] - 200}\n"
+                f"{AT} 100 desktop {change}\n{AT} 200 {THANKS}\n",
+         args=PARENT, lines=PAID, code=10,
+         checks=[check_window(event, client=(560, 610), scale=1.0,
+                              rect=lambda r: inside_work_area(r) and r[0] == WORK[0] and r[3] == WORK[3]),
+                 check_trace_order(event, r"call Controller\.NotifyParentWindowPositionChanged",
+                                   r"call Controller\.put_Bounds .*", r"window .*")])
+    for what, change, event in (("a display change", "display-change", r"event DisplayChange"),
+                                ("a work-area change", "work-area", r"event WorkAreaChanged"),
+                                ("a resume from sleep", "resume", r"event Resume"))]
+
+# The session's end: never held up; ended, it is a close; the browser quitting with it is no failure, even
+# after an end that was cancelled; a cancelled end with the browser alive changes nothing.
+QUERY = f"{AT} 0 desktop query-end-session\n"
+ROWS += [
+    dict(name="the session ends after LOADED: CLOSED, 0", inline=f"web {START} load\n{QUERY}"
+         f"{AT} 100 desktop end-session 1\n{COMPLETE_LATER}", lines=[b"READY", b"LOADED", b"CLOSED"], code=0,
+         checks=[check_trace_has(r"event QueryEndSessionAnswered answer=1")]),
+    dict(name="a cancelled end of the session with the browser alive changes nothing: paid",
+         inline=f"web {START} load\n{QUERY}{AT} 100 desktop end-session 0\n{COMPLETE_LATER}", lines=PAID, code=10),
+]
+ROWS += [
+    dict(name=f"{kind} while the session ends{after}: CLOSED, 0, not a failure",
+         inline=f"web {START} load\n{QUERY}{cancel}{AT} 200 process-failed {kind}\n{COMPLETE_LATER}",
+         lines=[b"READY", b"LOADED", b"CLOSED"], code=0)
+    for kind in sorted(ENDING_KINDS)
+    for after, cancel in (("", ""), (", after the end was cancelled", f"{AT} 100 desktop end-session 0\n"))]
+# Wine's own end of the session: WM_QUERYENDSESSION, then WM_ENDSESSION with its flag set, then the process is
+# ended. In a prefix of its own, as it ends every program there.
+ROWS += [
+    dict(name=f"wineboot --end-session after LOADED{what}: CLOSED, 0", wineboot=True,
+         inline=f"web {START} load\nsession-end {browser}\n", lines=[b"READY", b"LOADED", b"CLOSED"], code=0,
+         checks=[check_trace_has(r"event BrowserQuitsForSessionEnd")] if browser == "quit" else [])
+    for what, browser in (("", "stay"), (", the browser quitting with the session", "quit"))]
+
+
 def probe_once_traced(trace_file, marker, title, commands, done):
     """Waits for `marker` in the stand-in's trace, then has the probe act on the window of `title`, one
     command after the other, each first written into the trace as "probe <command>" so that a check can tell
@@ -384,6 +536,36 @@ def probe_once_traced(trace_file, marker, title, commands, done):
                     # A handler may be running now, on the window's thread: the probe's message waits for it.
                     subprocess.run([wine, probe, command, title], stdin=subprocess.DEVNULL, capture_output=True,
                                    timeout=60)
+                return
+            time.sleep(0.05)
+    thread = threading.Thread(target=act)
+    thread.start()
+    return thread
+
+
+SESSION_END = {}
+
+
+def session_end_prefix():
+    """A Wine prefix and display of the rows' own for the session's end, started once."""
+    if not SESSION_END:
+        prefix = os.path.join(work, "prefix-session-end")
+        session = WineSession(prefix, private=True)
+        SESSION_END["env"] = {"QUILLMOOR_WINEPREFIX": prefix, "DISPLAY": session.display}
+        SESSION_END["session"] = session
+    return SESSION_END["env"]
+
+
+def end_session_once_traced(trace_file, marker, env, done):
+    """Once `marker` is in the trace, ends the Wine session of the prefix as Windows ends a user's."""
+    def act():
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not done.is_set():
+            if os.path.exists(trace_file) and marker in open(trace_file, encoding="utf-8").read():
+                with open(trace_file, "a", encoding="utf-8") as trace:
+                    trace.write("wineboot --end-session\n")
+                subprocess.run([wine, "wineboot", "--end-session"], stdin=subprocess.DEVNULL, capture_output=True,
+                               env=dict(os.environ, **env), timeout=60)
                 return
             time.sleep(0.05)
     thread = threading.Thread(target=act)
@@ -451,6 +633,10 @@ def run_row(row):
         complaints = ["timed out"] if code is None else check_ready_order(trace, code)
         return complaints + ([f"trace: {trace_file}"] if complaints else [])
     helper = None
+    if row.get("wineboot"):
+        env.update(session_end_prefix())
+        done = threading.Event()
+        helper = end_session_once_traced(trace_file, f"\nevent SourceChanged uri={START}\n", env, done)
     if "probe" in row:
         done = threading.Event()
         args = [*args, "--title", row["title"]]
