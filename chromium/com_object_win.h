@@ -2,6 +2,8 @@
 // The IUnknown part of every object of this runtime: one interface besides IUnknown, a plain count (every
 // call arrives on the UI thread), deleted through its final class so no virtual destructor adds a slot.
 
+#include <wrl/client.h>
+
 #include "browser/webview2.h"
 
 namespace chromium {
@@ -37,6 +39,13 @@ template <class Derived, class Interface> class ComObject : public Interface {
   private:
     ULONG refs = 1;
 };
+
+// A counted pointer that takes over a reference already counted (mingw-w64's ComPtr::Attach adds one).
+template <class T> Microsoft::WRL::ComPtr<T> adopt(T* counted) {
+    Microsoft::WRL::ComPtr<T> pointer;
+    *pointer.GetAddressOf() = counted;
+    return pointer;
+}
 
 } // namespace chromium
 

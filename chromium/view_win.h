@@ -1,5 +1,6 @@
 #pragma once
-// The browser view: controller, web view and settings over the one Chromium page the bridge drives.
+// The browser view over the one Chromium page the bridge drives: its controller (controller_win.h), its web
+// view (web_view_win.h), and the bridge's messages about it.
 
 #include <string>
 #include <vector>

@@ -1,5 +1,7 @@
 #include "chromium/wire.h"
 
+#include <cstdlib>
+
 namespace chromium {
 
 std::string encodeLine(const std::vector<std::string>& fields) {
@@ -44,6 +46,10 @@ std::vector<std::string> decodeLine(std::string_view line) {
         }
     }
     return fields;
+}
+
+int32_t numberField(const std::string& field) {
+    return static_cast<int32_t>(strtol(field.c_str(), nullptr, 10));
 }
 
 } // namespace chromium

@@ -1,7 +1,7 @@
 # Turns the readable loading page (browser/loading_page.html) into the one-line
-# document the program shows, with the logo inlined as a base64 data URL.
+# document the program shows, with the logo (an SVG) inlined as a base64 data URL.
 #
-#   cmake -DHTML_IN=<loading_page.html> -DPNG_IN=<logo.png>
+#   cmake -DHTML_IN=<loading_page.html> -DLOGO_IN=<logo.svg>
 #         -DHTML_OUT=<one-line .html> -DINC_OUT=<C++ fragment .inc>
 #         -P cmake/EmbedLoadingPage.cmake
 #
@@ -18,50 +18,43 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var HTML_IN PNG_IN HTML_OUT INC_OUT)
+foreach(var HTML_IN LOGO_IN HTML_OUT INC_OUT)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "EmbedLoadingPage: -D${var}=... is required")
   endif()
 endforeach()
 
-set(placeholder "@LOGO_PNG_BASE64@")
+set(placeholder "@LOGO_SVG_BASE64@")
 
-# --- The logo: must be a PNG of 168x168 (the page draws it at 120 CSS px,
-# and 168 keeps it sharp at the zoom levels the window uses).
-file(READ "${PNG_IN}" png_hex HEX)
-string(LENGTH "${png_hex}" png_hex_len)
-# Signature (8 bytes), IHDR length (4) and type (4), width (4), height (4).
-if(png_hex_len LESS 48)
-  message(FATAL_ERROR "EmbedLoadingPage: ${PNG_IN} is too short to be a PNG")
+# --- The logo: the vector itself, an SVG whose root element is 168x168 (the page
+# draws it at 120 CSS px; the size is the one it has when nothing scales it).
+file(READ "${LOGO_IN}" logo_text)
+if(NOT logo_text MATCHES "^<svg[ \t\r\n>]")
+  message(FATAL_ERROR "EmbedLoadingPage: ${LOGO_IN} is not an SVG file (it must start with <svg)")
 endif()
-string(SUBSTRING "${png_hex}" 0 16 png_signature)
-string(SUBSTRING "${png_hex}" 16 16 png_first_chunk)
-if(NOT png_signature STREQUAL "89504e470d0a1a0a")
-  message(FATAL_ERROR "EmbedLoadingPage: ${PNG_IN} is not a PNG file")
-endif()
-if(NOT png_first_chunk STREQUAL "0000000d49484452")
-  message(FATAL_ERROR "EmbedLoadingPage: ${PNG_IN} does not start with an IHDR chunk")
-endif()
-string(SUBSTRING "${png_hex}" 32 8 png_width_hex)
-string(SUBSTRING "${png_hex}" 40 8 png_height_hex)
-math(EXPR png_width "0x${png_width_hex}")
-math(EXPR png_height "0x${png_height_hex}")
-if(NOT png_width EQUAL 168 OR NOT png_height EQUAL 168)
+string(REGEX MATCH "^<svg[^>]*>" logo_root "${logo_text}")
+string(REGEX MATCH "[ \t\r\n]width=\"([^\"]*)\"" _ "${logo_root}")
+set(logo_width "${CMAKE_MATCH_1}")
+string(REGEX MATCH "[ \t\r\n]height=\"([^\"]*)\"" _ "${logo_root}")
+set(logo_height "${CMAKE_MATCH_1}")
+if(NOT logo_width STREQUAL "168" OR NOT logo_height STREQUAL "168")
   message(FATAL_ERROR
-    "EmbedLoadingPage: ${PNG_IN} is ${png_width}x${png_height}, the logo must be 168x168")
+    "EmbedLoadingPage: ${LOGO_IN} is ${logo_width}x${logo_height}, the logo must be 168x168")
 endif()
+file(READ "${LOGO_IN}" logo_hex HEX)
+string(LENGTH "${logo_hex}" logo_hex_len)
 
 # --- Base64 of the whole file (RFC 4648 alphabet, '=' padding), three bytes
 # (six hex digits) at a time.
 set(b64_alphabet "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
-math(EXPR png_size "${png_hex_len} / 2")
-math(EXPR full_groups "${png_size} / 3")
-math(EXPR tail_bytes "${png_size} % 3")
+math(EXPR logo_size "${logo_hex_len} / 2")
+math(EXPR full_groups "${logo_size} / 3")
+math(EXPR tail_bytes "${logo_size} % 3")
 set(b64 "")
 math(EXPR full_groups_end "${full_groups} * 6")
 set(pos 0)
 while(pos LESS full_groups_end)
-  string(SUBSTRING "${png_hex}" ${pos} 6 six)
+  string(SUBSTRING "${logo_hex}" ${pos} 6 six)
   math(EXPR n "0x${six}")
   math(EXPR i0 "(${n} >> 18) & 63")
   math(EXPR i1 "(${n} >> 12) & 63")
@@ -75,7 +68,7 @@ while(pos LESS full_groups_end)
   math(EXPR pos "${pos} + 6")
 endwhile()
 if(tail_bytes GREATER 0)
-  string(SUBSTRING "${png_hex}" ${pos} -1 rest)
+  string(SUBSTRING "${logo_hex}" ${pos} -1 rest)
   if(tail_bytes EQUAL 1)
     math(EXPR n "0x${rest} << 16")
   else()

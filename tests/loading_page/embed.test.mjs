@@ -1,5 +1,4 @@
-// cmake/EmbedLoadingPage.cmake on small made-up inputs, and the logo recipe
-// against the committed logo. Run by CTest (loading_page.embed):
+// cmake/EmbedLoadingPage.cmake on small made-up inputs. Run by CTest (loading_page.embed):
 //
 //   CMAKE_COMMAND=<cmake> node --test tests/loading_page/embed.test.mjs
 
@@ -10,40 +9,30 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'no
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { decodePng } from './png.mjs';
 
 const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const script = path.join(root, 'cmake', 'EmbedLoadingPage.cmake');
 const cmake = process.env.CMAKE_COMMAND ?? 'cmake';
 
-// Enough of a PNG for the script: signature, then an IHDR of the given size
-// (33 bytes so far, a multiple of 3), then `extra` filler bytes; the script
-// reads only the header, and `extra % 3` picks the base64 padding case.
-function fakePng(width, height, extra) {
-  const head = Buffer.alloc(33);
-  Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]).copy(head, 0);
-  head.writeUInt32BE(13, 8);
-  head.write('IHDR', 12, 'ascii');
-  head.writeUInt32BE(width, 16);
-  head.writeUInt32BE(height, 20);
-  head[24] = 8;
-  head[25] = 6;
-  const filler = Buffer.alloc(extra);
-  for (let i = 0; i < extra; i++) filler[i] = (i * 151 + 7) & 0xff; // all byte values turn up
-  return Buffer.concat([head, filler]);
+// An SVG root of the given size, then `extra` filler characters; `extra % 3`
+// (with the root's own length) picks the base64 padding case.
+function fakeSvg(width, height, extra, root = `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}">`) {
+  let filler = '';
+  for (let i = 0; i < extra; i++) filler += String.fromCharCode(0x21 + ((i * 151 + 7) % 94)); // every printable
+  return Buffer.from(`${root}${filler}</svg>\n`);
 }
 
-function embed(html, png) {
+function embed(html, logo) {
   const dir = mkdtempSync(path.join(tmpdir(), 'embed-loading-page-'));
   try {
     const files = {
       HTML_IN: path.join(dir, 'in.html'),
-      PNG_IN: path.join(dir, 'in.png'),
+      LOGO_IN: path.join(dir, 'in.svg'),
       HTML_OUT: path.join(dir, 'out.html'),
       INC_OUT: path.join(dir, 'out.inc'),
     };
     writeFileSync(files.HTML_IN, html);
-    writeFileSync(files.PNG_IN, png);
+    writeFileSync(files.LOGO_IN, logo);
     const run = spawnSync(cmake, [...Object.entries(files).map(([k, v]) => `-D${k}=${v}`), '-P', script],
       { encoding: 'utf8' });
     return {
@@ -68,22 +57,22 @@ function literalText(inc) {
   }).join('');
 }
 
-const PAGE = '<!doctype html>\n<p class="x">\n  <img src="data:image/png;base64,@LOGO_PNG_BASE64@">\n</p>\n';
+const PAGE = '<!doctype html>\n<p class="x">\n  <img src="data:image/svg+xml;base64,@LOGO_SVG_BASE64@">\n</p>\n';
 
 test('joins the lines and inlines the logo as base64', async (t) => {
   const cases = [
-    // [name, html, png filler bytes, expected document (with @ for the base64)]
-    ['LF, png length divisible by 3', PAGE, 0, '<!doctype html><p class="x"><img src="data:image/png;base64,@"></p>'],
-    ['CRLF, one byte left over', PAGE.replaceAll('\n', '\r\n'), 1, '<!doctype html><p class="x"><img src="data:image/png;base64,@"></p>'],
-    ['tabs and blank lines, two bytes left over', '\t<a>\n\n\t\t<b> x y </b>  \n\n<i>@LOGO_PNG_BASE64@</i>', 2, '<a><b> x y </b><i>@</i>'],
-    ['quotes and backslashes survive', '<s>"a\\b"</s>\n<i>@LOGO_PNG_BASE64@</i>', 300, '<s>"a\\b"</s><i>@</i>'],
+    // [name, html, logo filler characters, expected document (with @ for the base64)]
+    ['LF, no filler', PAGE, 0, '<!doctype html><p class="x"><img src="data:image/svg+xml;base64,@"></p>'],
+    ['CRLF, one filler character', PAGE.replaceAll('\n', '\r\n'), 1, '<!doctype html><p class="x"><img src="data:image/svg+xml;base64,@"></p>'],
+    ['tabs and blank lines, two filler characters', '\t<a>\n\n\t\t<b> x y </b>  \n\n<i>@LOGO_SVG_BASE64@</i>', 2, '<a><b> x y </b><i>@</i>'],
+    ['quotes and backslashes survive', '<s>"a\\b"</s>\n<i>@LOGO_SVG_BASE64@</i>', 300, '<s>"a\\b"</s><i>@</i>'],
   ];
   for (const [name, html, extra, expected] of cases) {
     await t.test(name, () => {
-      const png = fakePng(168, 168, extra);
-      const out = embed(html, png);
+      const logo = fakeSvg(168, 168, extra);
+      const out = embed(html, logo);
       assert.equal(out.status, 0, out.stderr);
-      const doc = expected.replace('@', png.toString('base64'));
+      const doc = expected.replace('@', logo.toString('base64'));
       assert.equal(out.html.toString('latin1'), doc);
       assert.equal(literalText(out.inc), doc, 'the C++ literal holds the same text');
       const long = out.inc.split('\n').filter((line) => line.length > 100);
@@ -94,22 +83,23 @@ test('joins the lines and inlines the logo as base64', async (t) => {
 
 test('refuses bad inputs', async (t) => {
   const cases = [
-    // [name, html, png, message fragment]
-    ['not a PNG', PAGE, Buffer.concat([Buffer.from('GIF89a'), Buffer.alloc(40)]), 'is not a PNG'],
-    ['too short for a PNG header', PAGE, fakePng(168, 168, 0).subarray(0, 20), 'too short'],
-    ['PNG without IHDR first', PAGE, (() => { const p = fakePng(168, 168, 3); p.write('tEXt', 12, 'ascii'); return p; })(), 'IHDR'],
-    ['logo 167 wide', PAGE, fakePng(167, 168, 3), 'is 167x168'],
-    ['logo 168x336', PAGE, fakePng(168, 336, 3), 'is 168x336'],
-    ['logo 65704 (0x100a8) wide', PAGE, fakePng(0x100a8, 168, 3), 'is 65704x168'],
-    ['non-ASCII text', PAGE.replace('<p', '<p title="caf\u00e9"'), fakePng(168, 168, 3), 'non-ASCII'],
-    ['carriage return inside a line', PAGE.replace('<p', '<p\r title=x'), fakePng(168, 168, 3), 'line break'],
-    ['tab inside a line', PAGE.replace('<p class', '<p\tclass'), fakePng(168, 168, 3), 'control character'],
-    ['no placeholder', '<p>no logo</p>', fakePng(168, 168, 3), 'no @LOGO_PNG_BASE64@'],
-    ['two placeholders', PAGE + '@LOGO_PNG_BASE64@', fakePng(168, 168, 3), 'more than one'],
+    // [name, html, logo, message fragment]
+    ['not an SVG', PAGE, Buffer.concat([Buffer.from('GIF89a'), Buffer.alloc(40)]), 'is not an SVG'],
+    ['an XML declaration before the root', PAGE, Buffer.concat([Buffer.from('<?xml version="1.0"?>\n'), fakeSvg(168, 168, 3)]), 'is not an SVG'],
+    ['logo 167 wide', PAGE, fakeSvg(167, 168, 3), 'is 167x168'],
+    ['logo 168x336', PAGE, fakeSvg(168, 336, 3), 'is 168x336'],
+    ['logo in another unit', PAGE, fakeSvg('168px', 168, 3), 'is 168pxx168'],
+    ['logo without a size', PAGE, fakeSvg(0, 0, 3, '<svg viewBox="0 0 168 168">'), 'is x'],
+    ['a size on an inner element only', PAGE, fakeSvg(0, 0, 3, '<svg><rect width="168" height="168"/>'), 'is x'],
+    ['non-ASCII text', PAGE.replace('<p', '<p title="caf\u00e9"'), fakeSvg(168, 168, 3), 'non-ASCII'],
+    ['carriage return inside a line', PAGE.replace('<p', '<p\r title=x'), fakeSvg(168, 168, 3), 'line break'],
+    ['tab inside a line', PAGE.replace('<p class', '<p\tclass'), fakeSvg(168, 168, 3), 'control character'],
+    ['no placeholder', '<p>no logo</p>', fakeSvg(168, 168, 3), 'no @LOGO_SVG_BASE64@'],
+    ['two placeholders', PAGE + '@LOGO_SVG_BASE64@', fakeSvg(168, 168, 3), 'more than one'],
   ];
-  for (const [name, html, png, message] of cases) {
+  for (const [name, html, logo, message] of cases) {
     await t.test(name, () => {
-      const out = embed(html, png);
+      const out = embed(html, logo);
       assert.notEqual(out.status, 0, 'cmake must fail');
       // CMake wraps long messages over several lines.
       const stderr = out.stderr.replace(/\s+/g, ' ');
@@ -117,22 +107,5 @@ test('refuses bad inputs', async (t) => {
       assert.equal(out.html, null, 'no html written');
       assert.equal(out.inc, null, 'no fragment written');
     });
-  }
-});
-
-test('scripts/make-logo.mjs reproduces browser/logo.png', () => {
-  const dir = mkdtempSync(path.join(tmpdir(), 'make-logo-'));
-  try {
-    const out = path.join(dir, 'logo.png');
-    const run = spawnSync(process.execPath, [path.join(root, 'scripts', 'make-logo.mjs'), out], { encoding: 'utf8' });
-    assert.equal(run.status, 0, run.stderr);
-    // Compared as pixels: a different zlib may pack the same image differently.
-    const made = decodePng(readFileSync(out));
-    const committed = decodePng(readFileSync(path.join(root, 'browser', 'logo.png')));
-    assert.deepEqual([committed.width, committed.height], [168, 168]);
-    assert.deepEqual([made.width, made.height], [168, 168]);
-    assert.ok(made.rgba.equals(committed.rgba), 'same pixels');
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
   }
 });

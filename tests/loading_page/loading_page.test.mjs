@@ -13,7 +13,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { decodePng, pixelAt, pngSize } from './png.mjs';
+import { decodePng, pixelAt } from './png.mjs';
 
 let chromium;
 try {
@@ -26,12 +26,13 @@ const htmlPath = process.env.QUILLMOOR_LOADING_PAGE_HTML;
 if (!htmlPath) throw new Error('set QUILLMOOR_LOADING_PAGE_HTML to the generated loading_page.html');
 const artifactDir = process.env.QUILLMOOR_TEST_ARTIFACTS ?? process.cwd();
 const here = path.dirname(fileURLToPath(import.meta.url));
-const committedLogo = readFileSync(path.join(here, '..', '..', 'browser', 'logo.png'));
+const committedLogo = readFileSync(path.join(here, '..', '..', 'browser', 'logo.svg'));
 
 const documentBytes = readFileSync(htmlPath);
 const documentText = documentBytes.toString('latin1');
 const documentUrl = pathToFileURL(htmlPath).href;
-const logoDataUrl = documentText.match(/data:image\/png;base64,[A-Za-z0-9+/]*={0,2}/)?.[0];
+const LOGO_PREFIX = 'data:image/svg+xml;base64,';
+const logoDataUrl = documentText.match(/data:image\/svg\+xml;base64,[A-Za-z0-9+/]*={0,2}/)?.[0];
 
 // The browser area is 560x716 pixels and the view runs at a zoom factor of
 // 0.7. WebView2's zoom factor is Chromium's page zoom: it scales the CSS
@@ -164,30 +165,29 @@ test('the top-level pieces come in order, with implied html, head and body', asy
   });
 });
 
-test('the logo is the committed 168x168 PNG as a data URL', async () => {
-  assert.ok(logoDataUrl, 'the img src is a data:image/png;base64 URL');
-  const png = Buffer.from(logoDataUrl.slice('data:image/png;base64,'.length), 'base64');
-  assert.deepEqual(pngSize(png), { width: 168, height: 168 });
-  assert.ok(png.equals(committedLogo), 'the embedded bytes are browser/logo.png');
+test('the logo is the committed 168x168 vector as a data URL', async () => {
+  assert.ok(logoDataUrl, 'the img src is a data:image/svg+xml;base64 URL');
+  const svg = Buffer.from(logoDataUrl.slice(LOGO_PREFIX.length), 'base64');
+  assert.ok(svg.equals(committedLogo), 'the embedded bytes are browser/logo.svg');
 
   const page = await newPage();
   await openLoaded(page);
   const natural = await page.evaluate(() => {
     const img = document.querySelector('img');
-    return { src: img.src.slice(0, 22), width: img.naturalWidth, height: img.naturalHeight };
+    return { src: img.src.slice(0, 26), width: img.naturalWidth, height: img.naturalHeight };
   });
   await page.context().close();
-  assert.deepEqual(natural, { src: 'data:image/png;base64,', width: 168, height: 168 });
+  assert.deepEqual(natural, { src: LOGO_PREFIX, width: 168, height: 168 });
 });
 
 test('nothing but the background shows until the logo has loaded, then everything at once', async () => {
   // A data URL cannot be held back, so this loads a copy of the document whose
   // only change is that the logo comes from an intercepted URL. The test
-  // answers that request when it chooses, with the very same PNG bytes, and
+  // answers that request when it chooses, with the very same SVG bytes, and
   // the document's own onload handler does the rest.
-  const logoUrl = 'http://quillmoor.test/logo.png';
+  const logoUrl = 'http://quillmoor.test/logo.svg';
   const copy = documentText.replace(logoDataUrl, logoUrl);
-  const png = Buffer.from(logoDataUrl.slice('data:image/png;base64,'.length), 'base64');
+  const svg = Buffer.from(logoDataUrl.slice(LOGO_PREFIX.length), 'base64');
 
   const page = await newPage();
   // Keeps the dots still, so the screenshot shows them where their rects say.
@@ -197,7 +197,7 @@ test('nothing but the background shows until the logo has loaded, then everythin
   const logoRequested = new Promise((resolve) => { logoWasRequested = resolve; });
   await page.route('http://quillmoor.test/**', (route) => {
     if (route.request().url() === logoUrl) {
-      releaseLogo = () => route.fulfill({ status: 200, contentType: 'image/png', body: png });
+      releaseLogo = () => route.fulfill({ status: 200, contentType: 'image/svg+xml', body: svg });
       logoWasRequested();
     } else {
       route.fulfill({ status: 200, contentType: 'text/html', body: copy });

@@ -1,5 +1,5 @@
 // Just enough PNG reading for the loading page tests: Chromium's screenshots
-// (8-bit RGB/RGBA) and the logo (8-bit indexed). Non-interlaced images only.
+// (8-bit RGB/RGBA; indexed ones too). Non-interlaced images only.
 
 import { inflateSync } from 'node:zlib';
 

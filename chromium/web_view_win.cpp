@@ -1,0 +1,107 @@
+#include "chromium/web_view_win.h"
+
+#include "chromium/event_args_win.h"
+#include "chromium/link_win.h"
+#include "chromium/text_win.h"
+
+namespace chromium {
+
+namespace {
+
+// Host objects and web messages are off in Chromium anyway: there is no such bridge to the page. Chromium's
+// own context menu is the bridge's to keep away (menus.py).
+class Settings final : public ComObject<Settings, ICoreWebView2Settings> {
+  public:
+    CHROMIUM_NOT_DONE(3)
+    CHROMIUM_NOT_DONE(4)
+    CHROMIUM_NOT_DONE(5)
+    HRESULT STDMETHODCALLTYPE put_IsWebMessageEnabled(BOOL) noexcept override { return S_OK; }
+    CHROMIUM_NOT_DONE(7)
+    CHROMIUM_NOT_DONE(8)
+    CHROMIUM_NOT_DONE(9)
+    CHROMIUM_NOT_DONE(10)
+    CHROMIUM_NOT_DONE(11)
+    CHROMIUM_NOT_DONE(12)
+    CHROMIUM_NOT_DONE(13)
+    HRESULT STDMETHODCALLTYPE put_AreDefaultContextMenusEnabled(BOOL enabled) noexcept override {
+        sendMessage({"contextmenus", enabled ? "1" : "0"});
+        return S_OK;
+    }
+    CHROMIUM_NOT_DONE(15)
+    HRESULT STDMETHODCALLTYPE put_AreHostObjectsAllowed(BOOL) noexcept override { return S_OK; }
+};
+
+} // namespace
+
+WebView::WebView() : settings(adopt(static_cast<ICoreWebView2Settings*>(new Settings))) {}
+
+HRESULT STDMETHODCALLTYPE WebView::get_Settings(ICoreWebView2Settings** value) noexcept {
+    if (value == nullptr)
+        return E_POINTER;
+    return settings.CopyTo(value);
+}
+
+HRESULT STDMETHODCALLTYPE WebView::get_Source(LPWSTR* value) noexcept {
+    if (value == nullptr)
+        return E_POINTER;
+    *value = toTaskMemText(source);
+    return *value != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE WebView::Navigate(LPCWSTR uri) noexcept {
+    if (uri == nullptr)
+        return E_INVALIDARG;
+    sendMessage({"navigate", toUtf8(uri)});
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE WebView::NavigateToString(LPCWSTR html) noexcept {
+    if (html == nullptr)
+        return E_INVALIDARG;
+    sendMessage({"document", toUtf8(html)});
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE WebView::add_NavigationStarting(
+    ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token) noexcept {
+    return addHandler(starting, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE WebView::add_NavigationCompleted(
+    ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken* token) noexcept {
+    return addHandler(completed, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE WebView::add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                     EventRegistrationToken* token) noexcept {
+    return addHandler(processFailed, handler, token);
+}
+
+HRESULT STDMETHODCALLTYPE WebView::add_NewWindowRequested(
+    ICoreWebView2NewWindowRequestedEventHandler* handler, EventRegistrationToken* token) noexcept {
+    return addHandler(newWindow, handler, token);
+}
+
+void WebView::raiseStarting(const std::string& id, const std::string& uri, bool user, bool redirected) {
+    auto args = adopt(new NavigationStartingArgs(uri, user, redirected));
+    invokeHandlers(starting, this, args.Get());
+    sendMessage({"decide", id, args->cancelled() ? "1" : "0"});
+}
+
+void WebView::raiseCompleted(bool success, int32_t status) {
+    auto args = adopt(new NavigationCompletedArgs(success, status));
+    invokeHandlers(completed, this, args.Get());
+}
+
+void WebView::raiseNewWindow(const std::string& id, const std::string& uri) {
+    auto args = adopt(new NewWindowRequestedArgs(uri));
+    invokeHandlers(newWindow, this, args.Get());
+    sendMessage({"popup", id, args->handled() ? "1" : "0"});
+}
+
+void WebView::raiseProcessFailed(int32_t kind) {
+    auto args = adopt(new ProcessFailedArgs(kind));
+    invokeHandlers(processFailed, this, args.Get());
+}
+
+} // namespace chromium
