@@ -19,6 +19,7 @@ namespace {
 Controller* theController = nullptr;
 
 LRESULT CALLBACK afterWindowMessage(int code, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK beforeWindowMessage(int code, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK focusWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 constexpr wchar_t focusWindowClass[] = L"QuillmoorChromiumFocus";
@@ -49,6 +50,9 @@ Controller::Controller(HWND parent) : parent(parent), webView(adopt(new WebView)
     // The same hook sees the focus reach the parent's other windows.
     moveHook = SetWindowsHookExW(WH_CALLWNDPROCRET, afterWindowMessage, nullptr,
                                  GetWindowThreadProcessId(parent, nullptr));
+    // A new DPI is heard before the host handles it, as the bounds it sets there are at the new scale.
+    dpiHook = SetWindowsHookExW(WH_CALLWNDPROC, beforeWindowMessage, nullptr,
+                                GetWindowThreadProcessId(parent, nullptr));
     focusWindow = createFocusWindow(parent);
     // The host placed the view where the window is now.
     parentOrigin = notifiedOrigin = clientOrigin();
@@ -59,6 +63,8 @@ Controller::~Controller() {
     checkMoveNotified();
     if (moveHook != nullptr)
         UnhookWindowsHookEx(moveHook);
+    if (dpiHook != nullptr)
+        UnhookWindowsHookEx(dpiHook);
     if (focusWindow != nullptr)
         DestroyWindow(focusWindow);
     if (theController == this)
@@ -86,6 +92,7 @@ HRESULT STDMETHODCALLTYPE Controller::put_ZoomFactor(double zoom) noexcept {
 HRESULT STDMETHODCALLTYPE Controller::put_Bounds(RECT bounds) noexcept {
     placed = bounds;
     hasBounds = true;
+    sendScale();
     sendBounds();
     return S_OK;
 }
@@ -143,13 +150,28 @@ POINT Controller::screenOrigin() const {
 }
 
 // WebView2 draws at its RasterizationScale times the zoom; by default the scale is the DPI scale of the
-// host's window, its monitor's as the host's DPI awareness sees it (for the checkout, system aware, the
-// system's). Told before any bounds, so that no page is laid out at another scale first.
+// host's window, which follows the monitor it is on (ShouldDetectMonitorScaleChanges): read again whenever
+// the bounds change or the window is told of a new DPI, and told before any bounds, so that no page is laid
+// out at another scale first.
 void Controller::sendScale() {
-    UINT dpi = GetDpiForWindow(parent);
+    UINT dpi = toldDpi != 0 ? toldDpi : GetDpiForWindow(parent);
+    if (dpi == 0)
+        dpi = USER_DEFAULT_SCREEN_DPI;
+    if (dpi == sentDpi)
+        return;
+    sentDpi = dpi;
     char text[32];
-    snprintf(text, sizeof text, "%.15g", (dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI) / 96.0);
+    snprintf(text, sizeof text, "%.15g", dpi / 96.0);
     sendMessage({"scale", text});
+}
+
+// Windows gives the window its new DPI before it sends the message, so GetDpiForWindow answers it from then
+// on; Wine's answer never changes, so the message's own DPI is kept.
+void Controller::dpiChanging(HWND window, UINT dpi) {
+    if (window != parent || dpi == 0)
+        return;
+    toldDpi = dpi;
+    sendScale();
 }
 
 void Controller::sendBounds() {
@@ -230,6 +252,13 @@ void Controller::focusSettled() {
 }
 
 namespace {
+
+LRESULT CALLBACK beforeWindowMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && message->message == WM_DPICHANGED && theController != nullptr)
+        theController->dpiChanging(message->hwnd, LOWORD(message->wParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
 
 LRESULT CALLBACK afterWindowMessage(int code, WPARAM wParam, LPARAM lParam) {
     const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lParam);

@@ -51,6 +51,7 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
 
     // From the hook and the focus window: the parent moved, the focus reached a window, a posted check.
     void moved(HWND window);
+    void dpiChanging(HWND window, UINT dpi);
     void checkMoveNotified();
     void focusReached(HWND window);
     void focusSettled();
@@ -67,10 +68,13 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     HandlerList<ICoreWebView2AcceleratorKeyPressedEventHandler> keys;
     HandlerList<ICoreWebView2MoveFocusRequestedEventHandler> moveFocusRequested;
     HHOOK moveHook = nullptr;
+    HHOOK dpiHook = nullptr;
     HWND focusWindow = nullptr;
     // Where the view lies.
     RECT placed{};
     bool hasBounds = false;
+    UINT toldDpi = 0; // the DPI the last WM_DPICHANGED gave the parent; 0: none yet
+    UINT sentDpi = 0; // the scale the bridge was last told, as a DPI
     POINT sentOrigin{};
     POINT parentOrigin{};   // the parent's client area on the screen, as last seen
     POINT notifiedOrigin{}; // the same, where the host last told the view it was

@@ -7,6 +7,7 @@ usage: roads_test.py <scripts/chromium-checkout> <work folder>"""
 
 import os
 import re
+import subprocess
 import sys
 import time
 
@@ -42,10 +43,10 @@ def view_over_checkout(world, offset):
     return complaints
 
 
-def laid_out_at(dpi):
+def laid_out_at(dpi, latest=False):
     """WebView2 draws a CSS pixel at its rasterization scale (by default the host window's DPI over 96) times
-    the zoom: the width the page told the world (every time it was laid out) is the view's width in screen
-    pixels over that. A pixel either way is rounding."""
+    the zoom: the width the page told the world (every time it was laid out; with `latest`, the last time) is
+    the view's width in screen pixels over that. A pixel either way is rounding."""
     def step(world, offset):
         rig.ready_page("Stripe Checkout: width")
         width = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))[2]
@@ -54,15 +55,32 @@ def laid_out_at(dpi):
         while True:
             told = [int(found) for line in world.log_since(offset)
                     for found in re.findall(r"^checkout\.stripe\.com GET /c/pay/width/laid-out\?css=(\d+) ", line)]
-            if told or time.monotonic() > deadline:
+            judged = told[-1:] if latest else told
+            if judged and all(abs(css - expected) <= 1 for css in judged):
+                return []
+            if time.monotonic() > deadline:
                 break
             time.sleep(0.1)
-        if told and all(abs(css - expected) <= 1 for css in told):
-            return []
         # Closed either way: a row that already failed ends now rather than at its time limit.
         rig.keys_to_page("Stripe Checkout: width", "Escape")
         return [f"the page was laid out {told} CSS pixels wide in a view {width} pixels wide at {dpi} DPI, "
                 f"expected {expected:.1f}"]
+    return step
+
+
+# The tests' probe, which acts on the checkout window from a program of its own in the checkout's prefix.
+BUILD = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), "..", "build", "windows"))
+PROBE = os.path.join(BUILD, "tests", "probe", "quillmoor_probe.exe")
+
+
+def told_dpi(dpi, prefix="wineprefix-chromium"):
+    """Windows tells the checkout window that it is on a monitor of `dpi` now, with the rectangle it suggests
+    (Wine, whose monitors share one DPI, never does: the probe sends the message)."""
+    def step(world, offset):
+        run = subprocess.run([os.path.join(BUILD, "wine-run"), PROBE, "dpi", rig.CHECKOUT_TITLE, str(dpi), "96"],
+                             env={**os.environ, "QUILLMOOR_WINEPREFIX": os.path.join(BUILD, prefix)},
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        return [] if run.returncode == 0 else [f"probe dpi {dpi}: exit code {run.returncode}"]
     return step
 
 
@@ -348,6 +366,14 @@ ROWS = [
     dict(name="at 144 DPI the page is laid out at the DPI's scale times the zoom; Escape closes",
          start="https://checkout.stripe.com/c/pay/width", dpi=144,
          steps=[laid_out_at(144), press("Stripe Checkout: width", "Escape")],
+         lines=READY_LOADED + [b"CLOSED"], code=0),
+    # Dragged to a monitor of 144 DPI: the window grows half again, and the view follows its new DPI as
+    # WebView2's rasterization scale follows the monitor, so the page keeps its width in CSS pixels. At the
+    # old scale it would be laid out 1200 CSS pixels wide.
+    dict(name="told of a monitor at 144 DPI, the page is laid out again at that scale times the zoom",
+         start="https://checkout.stripe.com/c/pay/width", args=["--parent", "100,40,900,700"],
+         steps=[laid_out_at(96), told_dpi(144), laid_out_at(144, latest=True),
+                press("Stripe Checkout: width", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0),
     dict(name="the loading page shows while the start address is on its way",
          start="https://checkout.stripe.com/c/pay/slow", on={b"READY": [loading_page_shown, loading_page_at_zoom]},

@@ -11,6 +11,7 @@
 //   probe syscommand       send WM_SYSCOMMAND SC_CLOSE, the system menu's Close
 //   probe quit             post WM_QUIT to the window's thread
 //   probe move             move the window 40 pixels right and 30 down (SetWindowPos), keeping its size
+//   probe dpi T D [F]      send WM_DPICHANGED for D DPI (from F, else the window's), as Windows suggests it
 //   probe accessible       the window and its controls as a screen reader reads them (name, role), as JSON
 //   probe handles          the handles its process holds that it could hand on to a child, as JSON
 //   probe environment      the probe's own environment, a variable a line (in a checkout's place, what a
@@ -281,8 +282,8 @@ int monitors() {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    // The same DPI view as the checkout, which declares itself system-aware.
-    SetProcessDPIAware();
+    // The same DPI view as the checkout, which is per-monitor aware.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     std::wstring command = argc > 1 ? argv[1] : L"";
     if (argc > 2)
         wantedTitle = argv[2];
@@ -341,6 +342,35 @@ int wmain(int argc, wchar_t** argv) {
                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)
                    ? 0
                    : 3;
+    }
+    // WM_DPICHANGED as Windows sends it when the window reaches a monitor of another scale: the suggested
+    // rectangle is the window where it is, its client area scaled to the new DPI inside that DPI's frame. The
+    // rectangle is written into the checkout's own memory, as the message carries a pointer that is not
+    // carried across processes.
+    if (command == L"dpi" && argc > 3) {
+        UINT dpi = static_cast<UINT>(_wtoi(argv[3]));
+        UINT from = argc > 4 ? static_cast<UINT>(_wtoi(argv[4])) : GetDpiForWindow(window);
+        RECT outer{};
+        RECT client{};
+        GetWindowRect(window, &outer);
+        GetClientRect(window, &client);
+        RECT suggested{0, 0, MulDiv(client.right, dpi, from), MulDiv(client.bottom, dpi, from)};
+        AdjustWindowRectExForDpi(&suggested, static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), FALSE,
+                                 static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)), dpi);
+        OffsetRect(&suggested, outer.left - suggested.left, outer.top - suggested.top);
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+        void* remote = process ? VirtualAllocEx(process, nullptr, sizeof suggested, MEM_COMMIT, PAGE_READWRITE)
+                               : nullptr;
+        if (remote == nullptr || !WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr))
+            return 3;
+        SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote),
+                            SMTO_NORMAL, 10000, &ignored);
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        CloseHandle(process);
+        std::printf("%ld,%ld,%ld,%ld\n", suggested.left, suggested.top, suggested.right, suggested.bottom);
+        return 0;
     }
     if (command == L"quit") {
         DWORD thread = GetWindowThreadProcessId(window, nullptr);
