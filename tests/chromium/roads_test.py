@@ -77,10 +77,21 @@ def told_dpi(dpi, prefix="wineprefix-chromium"):
     """Windows tells the checkout window that it is on a monitor of `dpi` now, with the rectangle it suggests
     (Wine, whose monitors share one DPI, never does: the probe sends the message)."""
     def step(world, offset):
+        checkout = rig.find_window(rig.CHECKOUT_TITLE)
+        before = rig.geometry(checkout)
         run = subprocess.run([os.path.join(BUILD, "wine-run"), PROBE, "dpi", rig.CHECKOUT_TITLE, str(dpi), "96"],
                              env={**os.environ, "QUILLMOOR_WINEPREFIX": os.path.join(BUILD, prefix)},
                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        return [] if run.returncode == 0 else [f"probe dpi {dpi}: exit code {run.returncode}"]
+        said = f"probe dpi {dpi}: exit code {run.returncode}, suggested {run.stdout.decode(errors='replace').strip()}"
+        if run.returncode != 0:
+            return [said]
+        # The window takes its new size while it handles the message; X may show it a moment later.
+        deadline = time.monotonic() + 10
+        while rig.geometry(checkout)[2] == before[2]:
+            if time.monotonic() > deadline:
+                return [f"{said}; the window stayed {before}"]
+            time.sleep(0.1)
+        return []
     return step
 
 

@@ -366,8 +366,10 @@ int wmain(int argc, wchar_t** argv) {
                            : nullptr;
         if (remote == nullptr || !WriteProcessMemory(process, remote, &suggested, sizeof suggested, nullptr))
             return 3;
-        SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote),
-                            SMTO_NORMAL, 10000, &ignored);
+        // Left allocated when the window did not answer in time: it may still read the rectangle later.
+        if (!SendMessageTimeoutW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi),
+                                 reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 30000, &ignored))
+            return 4;
         VirtualFreeEx(process, remote, 0, MEM_RELEASE);
         CloseHandle(process);
         std::printf("%ld,%ld,%ld,%ld\n", suggested.left, suggested.top, suggested.right, suggested.bottom);
