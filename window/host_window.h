@@ -5,8 +5,9 @@
 #include "state/launch_options.h"
 #include "window/geometry.h"
 
-// Registers the class, creates, lays out and shows the window, and arms the auto-close timer.
-void createHostWindow(const LaunchOptions& options);
+// Registers the class, creates, lays out and shows the window, and arms the auto-close timer. False when the
+// class or the window could not be made: there is nothing to show a checkout in.
+bool createHostWindow(const LaunchOptions& options);
 
 // The window's handle (an HWND), for creating the browser view inside it; null before createHostWindow.
 void* hostWindowHandle();
@@ -34,6 +35,9 @@ void focusCloseButton();
 // Places the browser view and the two footer controls for the current client size; skips what does not
 // exist yet.
 void layoutChildren();
+
+// Every way the customer closes the checkout ends here: "CLOSED" and exit code 0, the process ending at once.
+[[noreturn]] void closeCheckout();
 
 // Runs until WM_QUIT reaches the thread (only another program posts one). Escape is caught before dispatch,
 // and so are the keys that move between the page and the Close button.

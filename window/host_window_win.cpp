@@ -18,6 +18,8 @@ constexpr int closeButtonId = 1;
 constexpr UINT_PTR autoCloseTimerId = 99;
 constexpr DWORD hostStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD hostExStyle = WS_EX_TOPMOST;
+// The footer bar's height in logical pixels.
+constexpr std::int32_t footerHeight = 44;
 
 // The work area of the monitor the window goes to: the one nearest the parent's centre, so a parent on a
 // second monitor gets the checkout beside it; without a parent, the primary one's.
@@ -52,7 +54,7 @@ void moveControl(HWND control, const PixelRect& place) {
 // WM_SIZE arrives while the window is still being created, before the controls and long before the browser
 // view; whatever does not exist yet is skipped.
 void layoutClientArea(PixelSize client) {
-    FooterLayout layout = layoutFooter(client, checkoutState.scale, checkoutState.footerHeight);
+    FooterLayout layout = layoutFooter(client, checkoutState.scale, footerHeight);
     if (host.placeBrowserView != nullptr)
         host.placeBrowserView(layout.browserView);
     if (host.closeButton != nullptr)
@@ -81,12 +83,6 @@ LRESULT onActivate(UINT state) {
     return 0;
 }
 
-LRESULT onKeyDown(UINT virtualKey) {
-    if (virtualKey == VK_ESCAPE)
-        closeCheckout();
-    return 0;
-}
-
 // A drag, the keyboard's Move, or the system placing the window: the view is told, as it cannot see its
 // parent move.
 LRESULT onMove() {
@@ -110,7 +106,6 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_ACTIVATE:       return onActivate(LOWORD(wParam));
     case WM_COMMAND:        return onCommand(LOWORD(wParam));
     case WM_CTLCOLORSTATIC: return onCtlColorStatic(reinterpret_cast<HDC>(wParam));
-    case WM_KEYDOWN:        return onKeyDown(static_cast<UINT>(wParam));
     case WM_MOVE:           return onMove();
     case WM_SIZE:           return onSize(LOWORD(lParam), HIWORD(lParam));
     case WM_CLOSE:          return onClose();
@@ -130,7 +125,7 @@ HWND createControl(HWND parent, const wchar_t* windowClass, const wchar_t* text,
 
 } // namespace
 
-void createHostWindow(const LaunchOptions& options) {
+bool createHostWindow(const LaunchOptions& options) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     // The program's own icon at the sizes the system draws it, which system DPI awareness has already scaled:
     // the title bar and Alt+Tab get an image made for their size, not one shrunk from the big icon. Shared
@@ -148,12 +143,15 @@ void createHostWindow(const LaunchOptions& options) {
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     windowClass.lpszClassName = hostWindowClass;
-    RegisterClassExW(&windowClass);
+    if (RegisterClassExW(&windowClass) == 0)
+        return false;
 
     // The size is fixed here for the life of the window, no taller than its monitor's work area.
     PixelRect place = placeHostWindow(options, checkoutState.scale);
     host.window = CreateWindowExW(hostExStyle, hostWindowClass, options.title.c_str(), hostStyle, place.x,
                                   place.y, place.width, place.height, nullptr, nullptr, instance, nullptr);
+    if (host.window == nullptr)
+        return false;
 
     auto font = reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT));
     // A tab stop: Tab moves between the page and the Close button.
@@ -169,6 +167,7 @@ void createHostWindow(const LaunchOptions& options) {
     // Counted from the moment the window shows, so the browser's start-up is part of the delay.
     if (options.autoCloseMs > 0)
         SetTimer(host.window, autoCloseTimerId, static_cast<UINT>(options.autoCloseMs), onAutoCloseTimer);
+    return true;
 }
 
 void* hostWindowHandle() { return host.window; }
