@@ -25,6 +25,8 @@ namespace chromium {
 
 namespace {
 
+constexpr unsigned long navigateVerdictMs = 3000;
+
 int32_t number(const std::string& text) { return static_cast<int32_t>(strtol(text.c_str(), nullptr, 10)); }
 
 // A counted pointer that takes over a reference already counted (mingw-w64's ComPtr::Attach adds one).
@@ -89,11 +91,15 @@ class WebView final : public ComObject<WebView, ICoreWebView2> {
         *value = toTaskMemText(source);
         return *value != nullptr ? S_OK : E_OUTOFMEMORY;
     }
+    // WebView2 refuses at once, with E_INVALIDARG, an address it cannot parse, and nothing follows;
+    // Chromium's own parser gives the verdict. A bridge that does not answer in time leaves the navigation to
+    // go on.
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) noexcept override {
         if (uri == nullptr)
             return E_INVALIDARG;
-        sendMessage({"navigate", toUtf8(uri)});
-        return S_OK;
+        std::vector<std::string> verdict =
+            askBridge({"navigate", toUtf8(uri)}, "navigate", navigateVerdictMs);
+        return verdict.size() >= 2 && verdict[1] == "invalid" ? E_INVALIDARG : S_OK;
     }
     HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) noexcept override {
         if (html == nullptr)
