@@ -19,9 +19,17 @@ struct Kind {
     std::vector<NavigationRequest> requests;
 };
 
+// The view's side of every request: the fixed page shown.
+std::vector<Kind> withShownPageReader(std::vector<Kind> kinds) {
+    for (Kind& kind : kinds)
+        for (NavigationRequest& request : kind.requests)
+            request.readShownPage = fake::readShownPage;
+    return kinds;
+}
+
 // Each kind as a checkout meets it; the mix takes them in turn, so every kind weighs the same.
 const std::vector<Kind>& kinds() {
-    static const std::vector<Kind> all = {
+    static const std::vector<Kind> all = withShownPageReader({
         {"checkout",
          {{L"https://checkout.stripe.com/c/pay/cs_live_a1B2c3D4e5F6g7H8i9J0#fidkdWxOYHwnPyd1blpxYHZxWjA0TDxV",
            false, true},
@@ -50,7 +58,7 @@ const std::vector<Kind>& kinds() {
           {L"https://evil.example/phish?next=https://checkout.stripe.com/", false, true},
           {L"", false, false},
           {L"file:///C:/Windows/win.ini", false, true}}},
-    };
+    });
     return all;
 }
 

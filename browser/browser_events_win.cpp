@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::wstring_view blankPage = L"about:blank";
 constexpr std::int32_t operationCanceled = COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
 constexpr std::int32_t connectionAborted = COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED;
 constexpr UINT escapeKey = VK_ESCAPE;
@@ -43,9 +42,15 @@ std::wstring takePlatformText(LPWSTR text) {
     reportAndExit(ExitCode::checkoutFailed, status::closed);
 }
 
-} // namespace
+// The view refused to open an address (WebView2 answers E_INVALIDARG for one it cannot parse, and then no
+// event ever follows): the page will never come, so the checkout ends as a failed load rather than wait on
+// it.
+void navigateOrEnd(const std::wstring& address) {
+    if (FAILED(browserView.webView->Navigate(address.c_str())))
+        endAsFailedLoad(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+}
 
-bool readShownPageAddress(std::wstring& address) {
+bool readShownPage(std::wstring& address) {
     if (browserView.webView == nullptr)
         return false;
     LPWSTR source = nullptr;
@@ -56,6 +61,8 @@ bool readShownPageAddress(std::wstring& address) {
     address = takePlatformText(source);
     return true;
 }
+
+} // namespace
 
 HRESULT onNavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
     LPWSTR uri = nullptr;
@@ -71,6 +78,7 @@ HRESULT onNavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEven
     request.address = address;
     request.isRedirected = isRedirected != FALSE;
     request.isUserInitiated = isUserInitiated != FALSE;
+    request.readShownPage = readShownPage;
     if (!decideNavigation(request))
         args->put_Cancel(TRUE);
     return S_OK;
@@ -81,7 +89,7 @@ HRESULT onNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEv
     // The first completion is the loading page's, whether it loaded or not: now the checkout itself opens.
     if (state.loadingPagePending) {
         state.loadingPagePending = false;
-        browserView.webView->Navigate(state.startAddress.c_str());
+        navigateOrEnd(state.startAddress);
         return S_OK;
     }
 
@@ -96,7 +104,7 @@ HRESULT onNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEv
             writeStatusLine(status::loaded);
         }
         std::wstring source;
-        if (readShownPageAddress(source))
+        if (readShownPage(source))
             endExcursionIfAllowed(source);
         return S_OK;
     }
@@ -131,8 +139,9 @@ HRESULT onNewWindowRequested(ICoreWebView2*, ICoreWebView2NewWindowRequestedEven
         return S_OK;
     NavigationRequest request;
     request.address = address;
+    request.readShownPage = readShownPage;
     if (decideNavigation(request))
-        browserView.webView->Navigate(address.c_str());
+        navigateOrEnd(address);
     return S_OK;
 }
 
@@ -144,7 +153,7 @@ HRESULT onAcceleratorKeyPressed(ICoreWebView2Controller*, ICoreWebView2Accelerat
     // Key-down and system key-down (Escape with Alt held) differ only in bit 1.
     bool keyDown = (static_cast<unsigned>(kind) & ~2u) == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
     if (keyDown && virtualKey == escapeKey)
-        reportAndExit(ExitCode::closed, status::closed);
+        closeCheckout();
     return S_OK;
 }
 
@@ -174,7 +183,7 @@ HRESULT onProcessFailed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* arg
     // session is over, not the checkout failed, and a store must not offer a retry of a payment that may
     // have gone through.
     if (isSessionEnding())
-        reportAndExit(ExitCode::closed, status::closed);
+        closeCheckout();
     endAsFailedLoad(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
     return S_OK;
 }

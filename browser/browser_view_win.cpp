@@ -25,9 +25,8 @@ namespace {
 
 constexpr double viewZoom = 0.7;
 
-// What asking again needs: the start address and the profile, and how many attempts have failed.
+// What asking again needs: the profile, and how many attempts have failed.
 struct StartUp {
-    std::wstring startAddress;
     std::wstring profile;
     int failedAttempts = 0;
 } startUp;
@@ -99,16 +98,6 @@ HRESULT onEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* enviro
     return S_OK;
 }
 
-void keepController(ICoreWebView2Controller* controller) {
-    if (browserView.controller == controller)
-        return;
-    controller->AddRef();
-    ICoreWebView2Controller* previous = browserView.controller;
-    browserView.controller = controller;
-    if (previous != nullptr)
-        previous->Release();
-}
-
 // The window hands the view's rectangle over on every layout.
 void placeBrowserView(const PixelRect& bounds) {
     browserView.controller->put_Bounds(
@@ -133,12 +122,40 @@ void turnOffPageBridges(ICoreWebView2Settings* settings) {
 
 // Each handler object is handed over once; from then on the registration alone keeps it alive.
 template <typename Handler, typename Source, typename Interface>
-void registerHandler(Source* source,
-                     HRESULT (STDMETHODCALLTYPE Source::*add)(Interface*, EventRegistrationToken*)) {
+HRESULT registerHandler(Source* source,
+                        HRESULT (STDMETHODCALLTYPE Source::*add)(Interface*, EventRegistrationToken*)) {
     auto* handler = new Handler();
     EventRegistrationToken token{};
-    (source->*add)(handler, &token);
+    HRESULT result = (source->*add)(handler, &token);
     handler->Release();
+    return result;
+}
+
+// The handlers, in the order they must be in place: all of them, or the view cannot be trusted to report.
+HRESULT registerHandlers(ICoreWebView2Controller* controller, ICoreWebView2* webView) {
+    HRESULT result = registerHandler<AcceleratorKeyPressedHandler>(
+        controller, &ICoreWebView2Controller::add_AcceleratorKeyPressed);
+    if (SUCCEEDED(result))
+        result = registerHandler<NavigationStartingHandler>(webView, &ICoreWebView2::add_NavigationStarting);
+    if (SUCCEEDED(result))
+        result = registerHandler<NewWindowRequestedHandler>(webView, &ICoreWebView2::add_NewWindowRequested);
+    if (SUCCEEDED(result))
+        result =
+            registerHandler<NavigationCompletedHandler>(webView, &ICoreWebView2::add_NavigationCompleted);
+    if (SUCCEEDED(result))
+        result = registerHandler<MoveFocusRequestedHandler>(controller,
+                                                            &ICoreWebView2Controller::add_MoveFocusRequested);
+    // Before the loading page too: its renderer can die as well as the checkout's.
+    if (SUCCEEDED(result))
+        result = registerHandler<ProcessFailedHandler>(webView, &ICoreWebView2::add_ProcessFailed);
+    return result;
+}
+
+// A view whose set-up failed (its browser died after creating it, say, and every call now fails) is let go
+// whole, and the window forgets it, before the start-up is asked for again. The last reference closes it.
+void dropBrowserView() {
+    attachBrowserView(nullptr, nullptr, nullptr);
+    releaseBrowserView();
 }
 
 HRESULT onControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controller) {
@@ -146,12 +163,9 @@ HRESULT onControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controll
         retryStartUp(errorCode);
         return S_OK;
     }
-    keepController(controller);
-
-    if (browserView.webView != nullptr) {
-        browserView.webView->Release();
-        browserView.webView = nullptr;
-    }
+    // Each attempt's view is dropped before the next is asked for, so none is held here yet.
+    controller->AddRef();
+    browserView.controller = controller;
     browserView.controller->get_CoreWebView2(&browserView.webView);
     // A controller without a view cannot show the checkout: that is as good as no runtime.
     if (browserView.webView == nullptr)
@@ -170,20 +184,18 @@ HRESULT onControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controll
         turnOffPageBridges(settings.Get());
 
     // The handlers must be in place before the loading page is asked for: its own navigation passes the
-    // decision, and its completion opens the start address stored just below.
-    registerHandler<AcceleratorKeyPressedHandler>(browserView.controller,
-                                                  &ICoreWebView2Controller::add_AcceleratorKeyPressed);
-    registerHandler<NavigationStartingHandler>(webView, &ICoreWebView2::add_NavigationStarting);
-    registerHandler<NewWindowRequestedHandler>(webView, &ICoreWebView2::add_NewWindowRequested);
-    registerHandler<NavigationCompletedHandler>(webView, &ICoreWebView2::add_NavigationCompleted);
-    registerHandler<MoveFocusRequestedHandler>(browserView.controller,
-                                               &ICoreWebView2Controller::add_MoveFocusRequested);
-    // Before the loading page too: its renderer can die as well as the checkout's.
-    registerHandler<ProcessFailedHandler>(webView, &ICoreWebView2::add_ProcessFailed);
-
-    checkoutState.startAddress = startUp.startAddress;
-    std::wstring loadingPage(loadingPageHtml());
-    webView->NavigateToString(loadingPage.c_str());
+    // decision, and its completion opens the start address. A view that takes either only in part would
+    // wait in silence (no decision, or no page), so it counts as a creation that failed.
+    HRESULT result = registerHandlers(browserView.controller, webView);
+    if (SUCCEEDED(result)) {
+        std::wstring loadingPage(loadingPageHtml());
+        result = webView->NavigateToString(loadingPage.c_str());
+    }
+    if (FAILED(result)) {
+        dropBrowserView();
+        retryStartUp(result);
+        return S_OK;
+    }
     writeStatusLine(status::ready);
     // The page takes the keys from the start: a customer without a mouse must not have to click into it.
     restoreKeyboardFocus();
@@ -198,7 +210,7 @@ bool startBrowserView(std::wstring_view startAddress) {
         writeStatusLine(status::noRuntime);
         return false;
     }
-    startUp.startAddress = startAddress;
+    checkoutState.startAddress = startAddress;
     // No runtime found, or none that would even take the request: nothing to wait for.
     if (FAILED(requestEnvironment())) {
         writeStatusLine(status::noRuntime);

@@ -2,7 +2,8 @@
 // The base of the checkout's WebView2 callbacks: a heap object implementing exactly one handler interface,
 // whose Invoke forwards to a plain function. It lives as long as someone holds a reference: it starts with
 // the creator's one, which the creator drops right after handing the object to the platform, so from then on
-// the platform alone keeps it alive. Every call arrives on the UI thread, so the count needs no atomics.
+// the platform alone keeps it alive. Invoke comes on the UI thread, but the platform promises nothing about
+// the thread that adds or drops a reference, so the count is interlocked, as every COM object's is.
 
 #include "browser/webview2.h"
 
@@ -23,13 +24,15 @@ template <typename Interface, typename Derived> class ComHandler : public Interf
         return E_NOINTERFACE;
     }
 
-    ULONG STDMETHODCALLTYPE AddRef() noexcept override { return ++references; }
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override {
+        return static_cast<ULONG>(InterlockedIncrement(&references));
+    }
 
     ULONG STDMETHODCALLTYPE Release() noexcept override {
-        ULONG left = --references;
+        LONG left = InterlockedDecrement(&references);
         if (left == 0)
             delete static_cast<Derived*>(this);
-        return left;
+        return static_cast<ULONG>(left);
     }
 
   protected:
@@ -38,7 +41,7 @@ template <typename Interface, typename Derived> class ComHandler : public Interf
     ~ComHandler() = default;
 
   private:
-    ULONG references = 1;
+    LONG volatile references = 1;
 };
 
 // A handler that owns nothing: Invoke(first, second) calls `handle(first, second)`.

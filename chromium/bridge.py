@@ -10,6 +10,7 @@ when it disconnects, closing the Chromium it started.
 This file holds the two lines (the DLL's and Chromium's) and the start-up; what travels on them is each
 concern's own: navigations.py, history.py, popups.py, keys.py, menus.py, watchers.py, process_watch.py."""
 
+import json
 import os
 import selectors
 import signal
@@ -140,7 +141,25 @@ class Bridge:
                       "mobile": False})
 
     def view_navigate(self, url):
-        self.navigations.view_navigate(url)
+        """The view's Navigate waits for this verdict: WebView2 refuses an address it cannot parse at once. The
+        verdict is Chromium's own URL parser's (the one Page.navigate's check uses too), asked in the bridge's
+        world of the page shown, where no page script can change it; a world that cannot be had lets the
+        navigation go on, as before."""
+        def verdict(valid):
+            self.tell_view("navigate", "ok" if valid else "invalid")
+            if valid:
+                self.navigations.view_navigate(url)
+
+        def world(result, error):
+            if not result:
+                verdict(True)
+                return
+            self.command("Runtime.evaluate", {"expression": f"URL.canParse({json.dumps(url)})",
+                                              "contextId": result["executionContextId"], "returnByValue": True},
+                         reply=lambda result, error: verdict(((result or {}).get("result") or {}).get("value")
+                                                             is not False))
+
+        self.command("Page.createIsolatedWorld", {"frameId": self.main_frame, "worldName": WORLD}, reply=world)
 
     def view_document(self, html):
         self.navigations.view_document(html)

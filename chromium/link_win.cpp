@@ -128,4 +128,45 @@ void sendMessage(const std::vector<std::string>& fields) {
     }
 }
 
+std::vector<std::string> askBridge(const std::vector<std::string>& fields, const std::string& reply,
+                                   unsigned long limitMs) {
+    Link& state = link();
+    sendMessage(fields);
+    ULONGLONG deadline = GetTickCount64() + limitMs;
+    std::vector<std::string> answer;
+    size_t scanned = 0;
+    for (;;) {
+        for (size_t end = state.received.find('\n', scanned); end != std::string::npos && answer.empty();
+             end = state.received.find('\n', scanned)) {
+            std::vector<std::string> line = decodeLine(state.received.substr(scanned, end - scanned));
+            if (!line.empty() && line[0] == reply) {
+                state.received.erase(scanned, end + 1 - scanned);
+                answer = std::move(line);
+            } else {
+                scanned = end + 1;
+            }
+        }
+        ULONGLONG now = GetTickCount64();
+        if (!answer.empty() || now >= deadline)
+            break;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(state.socket, &readable);
+        timeval wait{static_cast<long>((deadline - now) / 1000),
+                     static_cast<long>((deadline - now) % 1000 * 1000)};
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
+            break;
+        char buffer[16384];
+        int got = recv(state.socket, buffer, sizeof buffer, 0);
+        // Closed: the socket's own notice of it follows from the message loop.
+        if (got <= 0)
+            break;
+        state.received.append(buffer, static_cast<size_t>(got));
+    }
+    // What was read here is the message loop's to handle, as if it had just arrived.
+    if (state.received.find('\n') != std::string::npos)
+        PostMessageW(state.window, socketMessage, state.socket, WSAMAKESELECTREPLY(FD_READ, 0));
+    return answer;
+}
+
 } // namespace chromium

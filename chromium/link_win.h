@@ -17,4 +17,10 @@ bool openLink(MessageReceiver receiver);
 
 void sendMessage(const std::vector<std::string>& fields);
 
+// Sends `fields` and waits up to `limitMs` for the bridge's line whose first field is `reply`, for a call
+// that must answer at once. Lines that come meanwhile are handled afterwards, from the message loop, in their
+// order. Empty when no answer came in time.
+std::vector<std::string> askBridge(const std::vector<std::string>& fields, const std::string& reply,
+                                   unsigned long limitMs);
+
 } // namespace chromium

@@ -8,6 +8,8 @@ namespace chromium {
 
 namespace {
 
+constexpr unsigned long navigateVerdictMs = 3000;
+
 // Host objects and web messages are off in Chromium anyway: there is no such bridge to the page. Chromium's
 // own context menu is the bridge's to keep away (menus.py).
 class Settings final : public ComObject<Settings, ICoreWebView2Settings> {
@@ -48,11 +50,13 @@ HRESULT STDMETHODCALLTYPE WebView::get_Source(LPWSTR* value) noexcept {
     return *value != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
+// WebView2 refuses at once, with E_INVALIDARG, an address it cannot parse, and nothing follows; Chromium's
+// own parser gives the verdict. A bridge that does not answer in time leaves the navigation to go on.
 HRESULT STDMETHODCALLTYPE WebView::Navigate(LPCWSTR uri) noexcept {
     if (uri == nullptr)
         return E_INVALIDARG;
-    sendMessage({"navigate", toUtf8(uri)});
-    return S_OK;
+    std::vector<std::string> verdict = askBridge({"navigate", toUtf8(uri)}, "navigate", navigateVerdictMs);
+    return verdict.size() >= 2 && verdict[1] == "invalid" ? E_INVALIDARG : S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE WebView::NavigateToString(LPCWSTR html) noexcept {

@@ -51,7 +51,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     checkoutState.scale = startScale(options);
     // The window shows before the browser is asked for: the view is created inside it, and the auto-close
     // delay counts from the moment the customer sees something.
-    createHostWindow(options);
+    if (!createHostWindow(options))
+        return static_cast<int>(ExitCode::noWindow);
     if (!startBrowserView(startAddress)) {
         // Not destroyed first: destroying the window would report "CLOSED" instead.
         return static_cast<int>(ExitCode::noRuntime);

@@ -1,5 +1,7 @@
 #include "policy/address.h"
 
+#include <cstdint>
+
 #include "policy/host_settings.h"
 
 namespace {
@@ -9,6 +11,21 @@ bool isPathStart(wchar_t c) { return c == L'/' || c == L'?' || c == L'#'; }
 // Characters that make a browser visit a host other than the one written before them: the user-info
 // separator, the backslash WHATWG parsers treat as "/", and the NUL at which Navigate stops reading.
 bool redirectsHost(wchar_t c) { return c == L'@' || c == L'\\' || c == L'\0'; }
+
+// What a browser takes for a port: nothing, or decimal digits naming at most 65535 (leading zeros allowed).
+// Anything else makes the whole address one WebView2's Navigate refuses, so the checkout would wait for a
+// page that never comes.
+bool isPort(std::wstring_view port) {
+    std::uint32_t value = 0;
+    for (wchar_t c : port) {
+        if (c < L'0' || c > L'9')
+            return false;
+        value = value * 10 + static_cast<std::uint32_t>(c - L'0');
+        if (value > 65535)
+            return false;
+    }
+    return true;
+}
 
 bool endsWithSubdomainOf(std::wstring_view host, std::wstring_view apex) {
     // Strictly longer than ".apex": ".stripe.com" alone names no host.
@@ -36,11 +53,14 @@ bool splitAddress(std::wstring_view address, AddressParts& parts) {
     for (wchar_t c : parts.host)
         if (redirectsHost(c))
             return false;
+    size_t colon = parts.host.find(L':');
+    if (colon != std::wstring::npos && !isPort(std::wstring_view(parts.host).substr(colon + 1)))
+        return false;
 
     for (wchar_t& c : parts.host)
         if (c >= L'A' && c <= L'Z')
             c = static_cast<wchar_t>(c - L'A' + L'a');
-    if (size_t colon = parts.host.find(L':'); colon != std::wstring::npos)
+    if (colon != std::wstring::npos)
         parts.host.resize(colon);
     return !parts.host.empty();
 }

@@ -12,7 +12,8 @@
 //    scheme        host as written          path: from the first "/", "?" or "#"
 //    (exact)              |                 to the end, separator included
 //                         |
-//        refused if it holds "@", "\" or NUL (a browser would visit another host);
+//        refused if it holds "@", "\" or NUL (a browser would visit another host), or if what follows
+//        its first ":" is not a port (decimal digits up to 65535, or nothing);
 //        otherwise A-Z lowered, cut at the first ":"  ->  host, never empty
 struct AddressParts {
     std::wstring host;
@@ -26,8 +27,9 @@ inline constexpr std::array<std::wstring_view, 4> completionPaths = {L"/thanks",
                                                                      L"/checkout/success", L"/buy/success"};
 
 // Splits an https address. On refusal `parts` still says why: both empty when the scheme is wrong, the host
-// text as written (case and port kept) when it holds a character that redirects a browser elsewhere, an
-// empty host when nothing stands before the path. The start check reports that host text as it is.
+// text as written (case and port kept) when it holds a character that redirects a browser elsewhere or a
+// port no browser accepts, an empty host when nothing stands before the path. The start check reports that
+// host text as it is.
 bool splitAddress(std::wstring_view address, AddressParts& parts);
 
 // One of the store's two hosts; the store has no subdomain rule.

@@ -6,12 +6,11 @@
 
 namespace {
 
-constexpr std::wstring_view blankPage = L"about:blank";
 constexpr std::wstring_view inlineDocumentPrefix = L"data:text/html";
 
-bool shownPageIsOnAllowedHost() {
+bool shownPageIsOnAllowedHost(ShownPageReader readShownPage) {
     std::wstring shown;
-    if (!readShownPageAddress(shown))
+    if (readShownPage == nullptr || !readShownPage(shown))
         return false;
     AddressParts parts;
     return splitAddress(shown, parts) && isAllowedHost(parts.host);
@@ -45,7 +44,7 @@ bool decideNavigation(const NavigationRequest& request) {
     // An excursion: a page of an allowed host (or a page already on an excursion) may send the view to
     // another host by a redirect or by script, as 3-D Secure does, but the customer may not click their way
     // off the checkout.
-    bool fromAllowedGround = state.excursionActive || shownPageIsOnAllowedHost();
+    bool fromAllowedGround = state.excursionActive || shownPageIsOnAllowedHost(request.readShownPage);
     if (fromAllowedGround && (request.isRedirected || !request.isUserInitiated)) {
         state.excursionActive = true;
         return true;

@@ -14,6 +14,8 @@ enum class ExitCode : int {
     badLaunch = 12,
     // 13 is deliberately unused: parents already in the field treat it as reserved.
     noRuntime = 14,
+    // The host window could not be made (its class or the window itself): no view can be shown in it.
+    noWindow = 15,
 };
 
 // The status words, exactly as parent applications match them.

@@ -53,6 +53,8 @@ template <class Derived, class Interface> class EventSource : public Object<Deri
     HRESULT subscribe(const char* method, Handlers<Handler>& handlers, Handler* handler,
                       EventRegistrationToken* token) {
         this->traceCall(method, "handler=" + traceSet(handler));
+        if (HRESULT refused = this->scriptedFailure(method); FAILED(refused))
+            return refused;
         if (!handler || !token)
             return E_INVALIDARG;
         handlers.add(handler);

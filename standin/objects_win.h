@@ -3,6 +3,7 @@
 // kept on lists so the end of the process can report what is still alive; and the traced getters and setters
 // the objects answer the program with.
 
+#include "standin/scenario_win.h"
 #include "standin/text_win.h"
 #include "standin/trace.h"
 
@@ -106,6 +107,8 @@ template <class Derived, class Interface> class Object : public Interface {
             line += " " + arguments;
         traceLine(line);
     }
+    // The failure the scenario makes this call answer with (a view gone under the program), or S_OK.
+    HRESULT scriptedFailure(const char* method) const { return scriptedRefusal(live_.name, method); }
     HRESULT notImplemented(const char* method) const {
         traceCall(method, "notimpl=1");
         return E_NOTIMPL;

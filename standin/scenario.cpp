@@ -24,7 +24,25 @@ WebRule Scenario::ruleFor(std::string_view address) const {
     return fallback;
 }
 
+int32_t Scenario::refusalOf(std::string_view method, int number) const {
+    for (const CallRefusal& refusal : refusals) {
+        if (refusal.method == method)
+            return refusal.times == 0 || number <= refusal.times ? refusal.result : 0;
+    }
+    return 0;
+}
+
 namespace {
+
+// The calls a scenario can refuse: those whose failure the program must notice.
+constexpr std::string_view refusableCalls[] = {"Navigate",
+                                               "NavigateToString",
+                                               "add_NavigationStarting",
+                                               "add_NavigationCompleted",
+                                               "add_NewWindowRequested",
+                                               "add_ProcessFailed",
+                                               "add_AcceleratorKeyPressed",
+                                               "add_MoveFocusRequested"};
 
 // COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED: what Windows reports for a navigation that became a
 // download.
@@ -152,6 +170,24 @@ struct LineParser {
         }
         return fail("expected: " + std::string(words[0]) +
                     " ok | pending | null [<times>] | fail <hresult> [<times>] | refuse <hresult> [<times>]");
+    }
+
+    bool callRefusal(CallRefusal& refusal) {
+        if ((words.size() != 4 && words.size() != 5) || words[2] != "refuse")
+            return fail("expected: call <method> refuse <hresult> [<times>]");
+        bool known = false;
+        for (std::string_view name : refusableCalls)
+            known = known || words[1] == name;
+        if (!known)
+            return fail("not a call that can be refused: " + std::string(words[1]));
+        refusal.method = words[1];
+        if (!parseResult(words[3], refusal.result) || refusal.result >= 0)
+            return fail("not a failure HRESULT: " + std::string(words[3]));
+        Hop counted;
+        if (!hopTimes(counted, 4))
+            return false;
+        refusal.times = counted.times;
+        return true;
     }
 
     bool webOutcome(WebRule& rule, size_t at) {
@@ -284,6 +320,13 @@ struct LineParser {
             if (words.size() != 2 || (words[1] != "quit" && words[1] != "stay"))
                 return fail("expected: session-end quit | stay");
             scenario.browserQuitsAtSessionEnd = words[1] == "quit";
+            return true;
+        }
+        if (keyword == "call") {
+            CallRefusal refusal;
+            if (!callRefusal(refusal))
+                return false;
+            scenario.refusals.push_back(refusal);
             return true;
         }
         if (keyword == "api-navigation") {

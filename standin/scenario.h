@@ -75,6 +75,14 @@ struct PageLink {
     bool field = false;
 };
 
+// A call of the program's that answers with a failure and does nothing, as a view whose browser died under it
+// does: the first `times` calls of that method in the process, or every one (0).
+struct CallRefusal {
+    std::string method; // as WebView2 names it: Navigate, NavigateToString, add_NavigationStarting, ...
+    int32_t result = 0;
+    int times = 0;
+};
+
 struct Scenario {
     Hop environment;
     Hop controller;
@@ -85,10 +93,14 @@ struct Scenario {
     WebRule fallback; // addresses no rule names; about:blank and data: addresses always load unless named
     std::vector<PageAction> actions;
     std::vector<PageLink> links;
+    std::vector<CallRefusal> refusals;
 
     // The rule for a navigation to `address`: the first matching `web` line, else the built-in or default
     // rule.
     WebRule ruleFor(std::string_view address) const;
+    // What call `number` (1 for the first of the process) of `method` answers: a failure HRESULT, or 0 when
+    // it goes through. The first `call` line naming the method decides.
+    int32_t refusalOf(std::string_view method, int number) const;
 };
 
 struct ParsedScenario {

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
 
 namespace standin {
@@ -19,6 +20,16 @@ Scenario& current() {
 } // namespace
 
 const Scenario& scenario() { return current(); }
+
+long scriptedRefusal(const char* object, const char* method) {
+    static auto* calls = new std::map<std::string, int>;
+    int number = ++(*calls)[method];
+    int32_t result = scenario().refusalOf(method, number);
+    if (result != 0)
+        traceLine(std::string("refuse ") + object + "." + method + " number=" + std::to_string(number) +
+                  " result=" + traceHex(static_cast<unsigned long>(static_cast<uint32_t>(result))));
+    return result;
+}
 
 // A scenario that cannot be read is a broken test: it stops the process loudly rather than run some other
 // web.

@@ -12,4 +12,8 @@ void loadScenario();
 // The scenario read (the default one before loadScenario).
 const Scenario& scenario();
 
+// What the scenario makes this call of `object`.`method` answer, counting the method's calls from the start
+// of the process: a failure HRESULT (traced as "refuse"), or S_OK when the call goes through.
+long scriptedRefusal(const char* object, const char* method);
+
 } // namespace standin

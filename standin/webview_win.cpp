@@ -10,6 +10,7 @@
 #include "standin/scenario_win.h"
 #include "standin/text_win.h"
 #include "standin/trace.h"
+#include "standin/uri.h"
 #include "standin/view_win.h"
 
 #include <cwchar>
@@ -40,7 +41,10 @@ WebView::~WebView() {
 
 HRESULT STDMETHODCALLTYPE WebView::Navigate(LPCWSTR uri) noexcept {
     traceCall("Navigate", "uri=" + traceWide(uri));
-    if (!uri)
+    if (HRESULT refused = scriptedFailure("Navigate"); FAILED(refused))
+        return refused;
+    // A text that is no URI is refused at once, and nothing navigates, as WebView2 does.
+    if (!uri || !parsesAsUri(toUtf8(uri)))
         return E_INVALIDARG;
     startNavigation(toUtf8(uri), scenario().apiNavigationIsUserInitiated, false);
     return S_OK;
@@ -49,6 +53,8 @@ HRESULT STDMETHODCALLTYPE WebView::Navigate(LPCWSTR uri) noexcept {
 HRESULT STDMETHODCALLTYPE WebView::NavigateToString(LPCWSTR html) noexcept {
     std::string document = toUtf8(html);
     traceCall("NavigateToString", "length=" + std::to_string(html ? wcslen(html) : 0));
+    if (HRESULT refused = scriptedFailure("NavigateToString"); FAILED(refused))
+        return refused;
     if (!html)
         return E_INVALIDARG;
     startNavigation("data:text/html;charset=utf-8;base64," + base64(document),

@@ -16,13 +16,11 @@ struct CheckoutState {
     // The host window's DPI / 96: its monitor's at start-up, then whatever WM_DPICHANGED says when the window
     // moves to a monitor of another scale or the scale is changed in Settings.
     double scale = 1.0;
-    // The footer bar's height in logical pixels.
-    std::int32_t footerHeight = 44;
     // The start address's host is not a store host. Decides whether arriving on the store is a cancel.
     bool startIsOffStore = true;
     // The loading page is up and the start address not yet opened; cleared by the first completion.
     bool loadingPagePending = true;
-    // Stored once the view exists, opened once the loading page has finished.
+    // The start address as the start check accepted it; opened once the loading page has finished.
     std::wstring startAddress;
     // The view has left the allowed hosts by a redirect or script and not yet loaded a page back on them.
     bool excursionActive = false;

@@ -13,8 +13,9 @@ void declareDpiAwareness();
 double startScale(const LaunchOptions& options);
 
 // Registers the class, creates, lays out and shows the window at `checkoutState.scale`, and arms the
-// auto-close timer.
-void createHostWindow(const LaunchOptions& options);
+// auto-close timer. False when the class or the window could not be made: there is nothing to show a checkout
+// in.
+bool createHostWindow(const LaunchOptions& options);
 
 // Windows is ending the session (it asked the window whether it may, or says it is shutting down): the
 // browser's processes quit with it, and that is no failure of the checkout.
@@ -46,6 +47,9 @@ void focusCloseButton();
 // Places the browser view and the two footer controls for the current client size; skips what does not
 // exist yet.
 void layoutChildren();
+
+// Every way the customer closes the checkout ends here: "CLOSED" and exit code 0, the process ending at once.
+[[noreturn]] void closeCheckout();
 
 // Runs until WM_QUIT reaches the thread (only another program posts one). Escape is caught before dispatch,
 // and so are the keys that move between the page and the Close button.

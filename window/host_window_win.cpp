@@ -21,6 +21,8 @@ constexpr int closeButtonId = 1;
 constexpr UINT_PTR autoCloseTimerId = 99;
 constexpr DWORD hostStyle = WS_CAPTION | WS_SYSMENU;
 constexpr DWORD hostExStyle = WS_EX_TOPMOST;
+// The footer bar's height in logical pixels.
+constexpr std::int32_t footerHeight = 44;
 
 ScreenEdges edges(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
 
@@ -151,7 +153,7 @@ void moveControl(HWND control, const PixelRect& place) {
 // WM_SIZE arrives while the window is still being created, before the controls and long before the browser
 // view; whatever does not exist yet is skipped.
 void layoutClientArea(PixelSize client) {
-    FooterLayout layout = layoutFooter(client, checkoutState.scale, checkoutState.footerHeight);
+    FooterLayout layout = layoutFooter(client, checkoutState.scale, footerHeight);
     if (host.placeBrowserView != nullptr)
         host.placeBrowserView(layout.browserView);
     if (host.closeButton != nullptr)
@@ -177,12 +179,6 @@ LRESULT onCtlColorStatic(HDC context) {
 // The window's own default would put the focus on the frame; the focus goes back where it was instead.
 LRESULT onActivate(UINT state) {
     onWindowActivated(state != WA_INACTIVE);
-    return 0;
-}
-
-LRESULT onKeyDown(UINT virtualKey) {
-    if (virtualKey == VK_ESCAPE)
-        closeCheckout();
     return 0;
 }
 
@@ -253,7 +249,6 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_ACTIVATE:        return onActivate(LOWORD(wParam));
     case WM_COMMAND:         return onCommand(LOWORD(wParam));
     case WM_CTLCOLORSTATIC:  return onCtlColorStatic(reinterpret_cast<HDC>(wParam));
-    case WM_KEYDOWN:         return onKeyDown(static_cast<UINT>(wParam));
     case WM_MOVE:            return onMove();
     case WM_SIZE:            return onSize(LOWORD(lParam), HIWORD(lParam));
     case WM_DPICHANGED:      return onDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
@@ -285,7 +280,7 @@ double startScale(const LaunchOptions& options) {
     return monitorDpi(startMonitor(options)) / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
 }
 
-void createHostWindow(const LaunchOptions& options) {
+bool createHostWindow(const LaunchOptions& options) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     UINT dpi = dpiOfScale(checkoutState.scale);
     // Icons made for the window's DPI; they stay with the process, and the window's own replace them when
@@ -299,7 +294,8 @@ void createHostWindow(const LaunchOptions& options) {
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
     windowClass.lpszClassName = hostWindowClass;
-    RegisterClassExW(&windowClass);
+    if (RegisterClassExW(&windowClass) == 0)
+        return false;
 
     // The size is fixed for the life of the window at its logical size, no taller than its monitor's work
     // area; only a move to a monitor of another scale changes its pixels.
@@ -310,6 +306,8 @@ void createHostWindow(const LaunchOptions& options) {
     const PixelRect& place = start.outer;
     host.window = CreateWindowExW(hostExStyle, hostWindowClass, options.title.c_str(), hostStyle, place.x,
                                   place.y, place.width, place.height, nullptr, nullptr, instance, nullptr);
+    if (host.window == nullptr)
+        return false;
     fitClientArea(place, workAreaOf(monitor));
 
     // A tab stop: Tab moves between the page and the Close button.
@@ -324,6 +322,7 @@ void createHostWindow(const LaunchOptions& options) {
     // Counted from the moment the window shows, so the browser's start-up is part of the delay.
     if (options.autoCloseMs > 0)
         SetTimer(host.window, autoCloseTimerId, static_cast<UINT>(options.autoCloseMs), onAutoCloseTimer);
+    return true;
 }
 
 bool isSessionEnding() { return checkoutState.sessionEnding || GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }

@@ -24,8 +24,6 @@ struct HostWindow {
 
 extern HostWindow host;
 
-[[noreturn]] void closeCheckout();
-
 // Keyboard focus between the page and the footer (keyboard_focus_win.cpp).
 void onWindowActivated(bool active);
 // True when the message was a key that moves the focus or presses the Close button, and has been acted on.

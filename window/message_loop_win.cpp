@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "report/status.h"
 #include "window/host_window_win.h"
 
 void runMessageLoop() {
@@ -11,9 +10,9 @@ void runMessageLoop() {
     // passes.
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         // Escape closes from whichever of the thread's windows has the focus (the host window or the Close
-        // button), so it is taken before any window procedure sees it.
+        // button), so it is taken here, before any window procedure sees it.
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
-            reportAndExit(ExitCode::closed, status::closed);
+            closeCheckout();
         if (translateFocusKey(message))
             continue;
         TranslateMessage(&message);

@@ -90,6 +90,8 @@ const char* meaningOf(DWORD code) {
         return "bad launch: bad command line, or no start address on standard input";
     case 14:
         return "no runtime: no usable WebView2 runtime";
+    case 15:
+        return "no window: the desktop would not give the checkout a window";
     default:
         return "unexpected: the checkout ended abnormally";
     }

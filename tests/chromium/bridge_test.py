@@ -54,6 +54,17 @@ class Chromium:
             self.waiting.append([method, session, reply])
         return len(self.sent)
 
+    def reply_to_last(self, method, result):
+        """Chromium answers the newest command `method` that waits for its reply."""
+        for index in reversed(range(len(self.sent))):
+            sent_method, params, reply = self.sent[index]
+            if sent_method == method and reply:
+                self.sent[index] = (method, params, None)
+                self.waiting = [w for w in self.waiting if w[2] is not reply]
+                reply(result, None)
+                return
+        raise AssertionError(f"no {method} waits for its reply")
+
     def reply_to_navigate(self, url, result):
         for method, params, reply in reversed(self.sent):
             if method == "Page.navigate" and params["url"] == url and reply:
@@ -368,9 +379,14 @@ def override(width, height, factor=0.7):
             {"width": width, "height": height, "deviceScaleFactor": factor, "scale": factor, "mobile": False})
 
 
-def checkout(*fields):
+def checkout(*fields, parses=True):
+    """The view's message. Its Navigate waits for Chromium's parser's verdict on the address, which the step
+    gives: `parses`."""
     def step(b, chromium):
         b.on_view_line(list(fields))
+        if fields[0] == "navigate":
+            chromium.reply_to_last("Page.createIsolatedWorld", {"executionContextId": 99})
+            chromium.reply_to_last("Runtime.evaluate", {"result": {"type": "boolean", "value": parses}})
     return step
 
 
@@ -424,6 +440,12 @@ ROWS = [
     dict(name="a page's own navigation with a gesture is the user's",
          steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, *asked(OTHER, "L3", gesture=True)],
          told=LOADING_SHOWN + [f"starting 2 {OTHER} 1 0"]),
+    # An address Chromium's parser refuses: Navigate answers E_INVALIDARG, and nothing is asked of Chromium.
+    dict(name="the view's address Chromium cannot parse: the view is told so and nothing navigates",
+         steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, checkout("navigate", "https://xn--a\u00e9.stripe.com/", parses=False)],
+         told=LOADING_SHOWN, verdicts=["invalid"], sent_count={"Page.navigate": 0},
+         sent=[("Runtime.evaluate", {"expression": 'URL.canParse("https://xn--a\\u00e9.stripe.com/")', "contextId": 99,
+                                     "returnByValue": True})]),
     # Chromium names the address as it canonicalised it.
     dict(name="the view's address as Chromium writes it",
          steps=[SHOWS_LOADING_PAGE, *LOADING_PAGE, checkout("navigate", "https://Checkout.Stripe.com:443"),
@@ -576,8 +598,10 @@ ROWS = [
            dict(sent=[("Runtime.evaluate", {"expression": f"top.location.href = {json.dumps(BANK_BLOB)}",
                                             "contextId": 11, "userGesture": True})],
                 sent_count={"Page.stopLoading": 1})),
+          # Two evaluations: Navigate's verdict on the start address and the frame's activation; never a third
+          # that would send the top there again.
           ("refused, never started again", (3,), False, [checkout("decide", "3", "1")],
-           [f"completed 3 0 {OPERATION_CANCELED}"], dict(sent_count={"Page.stopLoading": 1, "Runtime.evaluate": 1}))]],
+           [f"completed 3 0 {OPERATION_CANCELED}"], dict(sent_count={"Page.stopLoading": 1, "Runtime.evaluate": 2}))]],
     # A link of such a frame is held where it was clicked, before Chromium hears of it; allowed, the bridge's
     # world in the frame (the binding's context) sends the top there.
     dict(name="a cross-origin frame's link to a blob: of its own, held in the frame: put to the view, then followed",
@@ -795,6 +819,9 @@ def run_row(work, row):
         while view.answers:
             b.on_view_line(view.answers.pop(0))
     told = [line for line in view.told if re.match(r"(starting|source|completed|newwindow|key|movefocus) ", line)]
+    verdicts = [line.split(" ", 1)[1] for line in view.told if line.startswith("navigate ")]
+    if "verdicts" in row and verdicts != row["verdicts"]:
+        complaints.append(f"Navigate's verdicts {verdicts!r}, expected {row['verdicts']!r}")
     if told != row["told"]:
         complaints += ["told the view:"] + ["  " + line[:120] for line in told] + \
             ["expected:"] + ["  " + line[:120] for line in row["told"]]

@@ -181,6 +181,12 @@ ROWS = [
          start="https://checkout.stripe.com/c/pay/stuck",
          steps=[bridge_said(UNRESPONSIVE), escape_closes(r"Stripe Checkout: stuck.*")],
          lines=READY_LOADED + [b"CLOSED"], code=0, bridge_says=[UNRESPONSIVE, r"key 0 27 heard on the x window"]),
+    # A start address the checkout's split accepts (a subdomain of the provider's) but Chromium cannot parse: a
+    # label "xn--" whose rest is no punycode. The view refuses to open it, and the checkout ends as a failed load
+    # rather than show its loading page until the customer gives up.
+    dict(name="a start address Chromium cannot parse: a failed load, not a loading page for ever",
+         start="https://xn--a\u00e9.stripe.com/c/pay", lines=[b"READY"] + FAILED, code=11,
+         bridge_says=[r"to-view navigate invalid"], bridge_lacks=[r"to-view starting .*xn--"]),
     # The issuer's frame runs in a renderer of its own; its end is the frame's, and the page pays on.
     dict(name="a cross-origin frame's renderer killed: the checkout goes on and is paid",
          start="https://checkout.stripe.com/c/pay/framed",

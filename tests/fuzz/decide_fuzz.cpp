@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool ended = false;
     bool allowed = false;
     try {
-        allowed = decideNavigation({address, redirected, user});
+        allowed = decideNavigation({address, redirected, user, fake::readShownPage});
     } catch (const ProcessEnded& end) {
         ended = true;
         require(end.code == ExitCode::completed);

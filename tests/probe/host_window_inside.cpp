@@ -274,8 +274,12 @@ int wmain(int argc, wchar_t** argv) {
     // The worked example at 120 DPI: a 700 x 950 client area without a parent rectangle.
     checkoutState.scale = 1.25;
     LaunchOptions options;
-    createHostWindow(options);
+    check(createHostWindow(options), "the window is made");
     HWND host = static_cast<HWND>(hostWindowHandle());
+    // Without its class there is no window to show a checkout in: a second registration fails, and says so
+    // before any window is made.
+    check(!createHostWindow(options) && hostWindowHandle() == host,
+          "a class that cannot be registered is reported, and no window made");
     HWND closeButton = GetDlgItem(host, 1);
     HWND footerLabel = FindWindowExW(host, nullptr, L"STATIC", nullptr);
     check(host && closeButton && footerLabel, "the window and both controls exist");

@@ -23,11 +23,9 @@ TEST(SplitAddress, Table) {
         {"capitals and port", L"https://CHECKOUT.Stripe.COM:8443/Pay", true, L"checkout.stripe.com", L"/Pay"},
         {"path case kept", L"https://quillmoor.com/THANKS", true, L"quillmoor.com", L"/THANKS"},
         {"empty port", L"https://quillmoor.com:/x", true, L"quillmoor.com", L"/x"},
-        {"second colon cut too", L"https://a.com:1:2/x", true, L"a.com", L"/x"},
         {"at sign in path is fine", L"https://quillmoor.com/u@evil.com", true, L"quillmoor.com", L"/u@evil.com"},
         {"at sign in query is fine", L"https://quillmoor.com?u=a@b", true, L"quillmoor.com", L"?u=a@b"},
         {"non-ASCII capital kept", L"https://\u00C9x.stripe.com/", true, L"\u00C9x.stripe.com", L"/"},
-        {"IPv6 literal cut at first colon", L"https://[::1]/", true, L"[", L"/"},
         {"blank inside host kept", L"https://quill moor.com/", true, L"quill moor.com", L"/"},
         // The scheme must be exactly "https://" at position 0.
         {"capital scheme", L"HTTPS://quillmoor.com/", false, L"", L""},
@@ -41,6 +39,26 @@ TEST(SplitAddress, Table) {
         // Empty hosts are refused with the path still split off.
         {"slash right after scheme", L"https:///thanks", false, L"", L"/thanks"},
         {"port only", L"https://:443/x", false, L"", L"/x"},
+        // Ports: nothing or decimal digits up to 65535, as a browser reads them; anything else makes an address
+        // that WebView2's Navigate refuses, so the split refuses it, the host kept as written.
+        {"port on the provider host in capitals", L"https://CHECKOUT.STRIPE.COM:443/c", true,
+         L"checkout.stripe.com", L"/c"},
+        {"highest port", L"https://quillmoor.com:65535/x", true, L"quillmoor.com", L"/x"},
+        {"port with leading zeros", L"https://quillmoor.com:000443", true, L"quillmoor.com", L""},
+        {"port zero", L"https://quillmoor.com:0?x", true, L"quillmoor.com", L"?x"},
+        {"port of letters", L"https://checkout.stripe.com:abc/x", false, L"checkout.stripe.com:abc", L"/x"},
+        {"port past 65535", L"https://checkout.stripe.com:99999/x", false, L"checkout.stripe.com:99999", L"/x"},
+        {"port one past the highest", L"https://quillmoor.com:65536", false, L"quillmoor.com:65536", L""},
+        {"port too long to count", L"https://quillmoor.com:184467440737095516160443/", false,
+         L"quillmoor.com:184467440737095516160443", L"/"},
+        {"second colon", L"https://Checkout.Stripe.com:443:1/x", false, L"Checkout.Stripe.com:443:1", L"/x"},
+        {"digits then a letter", L"https://quillmoor.com:443a#x", false, L"quillmoor.com:443a", L"#x"},
+        {"blank in the port", L"https://quillmoor.com:44 3/", false, L"quillmoor.com:44 3", L"/"},
+        {"digits of another script", L"https://quillmoor.com:\u0664\u0664\u0663/", false,
+         L"quillmoor.com:\u0664\u0664\u0663", L"/"},
+        {"sign before the port", L"https://quillmoor.com:+443/", false, L"quillmoor.com:+443", L"/"},
+        {"IPv6 literal: its colons are no port", L"https://[::1]/", false, L"[::1]", L"/"},
+        {"port alone, out of range", L"https://:99999/x", false, L":99999", L"/x"},
         // Characters that send a browser somewhere else: host kept as written, case and port included.
         {"user info", L"https://Me@Checkout.Stripe.com:443/x", false, L"Me@Checkout.Stripe.com:443", L"/x"},
         {"at sign alone", L"https://@quillmoor.com", false, L"@quillmoor.com", L""},

@@ -1,6 +1,5 @@
 #include "tests/unit/fake_platform.h"
 
-#include "policy/navigation.h"
 #include "state/checkout_state.h"
 
 void fake::reset() {
@@ -17,7 +16,7 @@ void reportAndExit(ExitCode code, std::string_view text) {
     throw ProcessEnded{code};
 }
 
-bool readShownPageAddress(std::wstring& address) {
+bool fake::readShownPage(std::wstring& address) {
     ++fake::shownPageReads;
     if (!fake::shownPage)
         return false;

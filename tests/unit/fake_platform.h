@@ -1,6 +1,7 @@
 #pragma once
-// What the pure code reaches outside itself, replaced for tests: status lines are captured, the process end
-// becomes an exception, and the page the view shows is whatever the test says.
+// What the pure code reaches outside itself, replaced for tests: status lines are captured and the process
+// end becomes an exception. The page the view shows is whatever the test says, read by the reader a test puts
+// in its navigation requests.
 
 #include <optional>
 #include <string>
@@ -18,5 +19,7 @@ inline std::vector<std::string> statusLines;
 inline std::optional<std::wstring> shownPage;
 inline int shownPageReads = 0;
 
+// A ShownPageReader over `shownPage` that counts its calls.
+bool readShownPage(std::wstring& address);
 void reset();
 } // namespace fake

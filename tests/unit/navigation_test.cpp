@@ -21,7 +21,8 @@ struct Row {
     bool excursionActive = false;
     bool cancelHintSent = false;
     std::optional<std::wstring> shownPage = std::wstring(checkoutPage);
-    // The request.
+    // The request. Without a reader the caller has no page shown to tell of, whatever the view would say.
+    bool withReader = true;
     std::wstring address;
     bool isRedirected = false;
     bool isUserInitiated = true;
@@ -47,7 +48,8 @@ void runRows(const std::vector<Row>& rows) {
         std::optional<ExitCode> ended;
         bool allowed = false;
         try {
-            allowed = decideNavigation({row.address, row.isRedirected, row.isUserInitiated});
+            allowed = decideNavigation({row.address, row.isRedirected, row.isUserInitiated,
+                                        row.withReader ? fake::readShownPage : nullptr});
         } catch (const ProcessEnded& end) {
             ended = end.code;
         }
@@ -187,6 +189,10 @@ TEST(DecideNavigation, ExcursionRule) {
          .asksShownPage = true},
         {.name = "shown page empty", .shownPage = L"", .address = L"https://evil.example/", .isRedirected = true,
          .outcome = Outcome::refuse, .lines = {"BLOCKED evil.example"}, .asksShownPage = true},
+        {.name = "no reader in the request: no page shown", .withReader = false, .address = L"https://evil.example/",
+         .isRedirected = true, .outcome = Outcome::refuse, .lines = {"BLOCKED evil.example"}},
+        {.name = "no reader during an excursion: none needed", .excursionActive = true, .withReader = false,
+         .address = L"https://evil.example/", .isRedirected = true, .excursionAfter = true},
         {.name = "shown page with user info", .shownPage = L"https://x@checkout.stripe.com/",
          .address = L"https://evil.example/", .isUserInitiated = false, .outcome = Outcome::refuse,
          .lines = {"BLOCKED evil.example"}, .asksShownPage = true},
@@ -233,18 +239,18 @@ TEST(DecideNavigation, ExcursionLifecycle) {
     state.loadingPagePending = false;
     fake::shownPage = std::wstring(checkoutPage);
 
-    EXPECT_TRUE(decideNavigation({bankPage, true, false}));
+    EXPECT_TRUE(decideNavigation({bankPage, true, false, fake::readShownPage}));
     EXPECT_TRUE(state.excursionActive);
     fake::shownPage = std::wstring(bankPage);
     endExcursionIfAllowed(bankPage);
     EXPECT_TRUE(state.excursionActive);
-    EXPECT_TRUE(decideNavigation({L"https://acs2.bank.example/step", false, false}));
-    EXPECT_TRUE(decideNavigation({checkoutPage, true, false}));
+    EXPECT_TRUE(decideNavigation({L"https://acs2.bank.example/step", false, false, fake::readShownPage}));
+    EXPECT_TRUE(decideNavigation({checkoutPage, true, false, fake::readShownPage}));
     EXPECT_TRUE(state.excursionActive) << "starting back is not arriving back";
     fake::shownPage = std::wstring(checkoutPage);
     endExcursionIfAllowed(checkoutPage);
     EXPECT_FALSE(state.excursionActive);
-    EXPECT_FALSE(decideNavigation({L"https://evil.example/", false, true}));
+    EXPECT_FALSE(decideNavigation({L"https://evil.example/", false, true, fake::readShownPage}));
     EXPECT_EQ(fake::statusLines, std::vector<std::string>{"BLOCKED evil.example"});
 }
 

@@ -1,5 +1,6 @@
-// The stand-in's scenario format: the start-up hops that fail a number of times and then work, and the web
-// rule that makes a navigation a download. What the runtime does with them is tests/standin's.
+// The stand-in's scenario format: the start-up hops that fail a number of times and then work, the web rule
+// that makes a navigation a download, and the calls a scenario refuses; and what its Navigate takes for an
+// address. What the runtime does with them is tests/standin's.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "standin/scenario.h"
+#include "standin/uri.h"
 
 namespace {
 
@@ -120,6 +122,93 @@ TEST(StandinScenarioWeb, DownloadTakesNoArgumentAndIsNoDefault) {
         EXPECT_EQ(parsed.error, row.error);
     }
     EXPECT_EQ(parseScenario("default http 404").errorLine, 0) << "a default may still answer with a status";
+}
+
+TEST(StandinScenarioCall, EachCallAnsweredAsWritten) {
+    // clang-format off
+    const struct {
+        const char* text;
+        const char* method;
+        std::vector<std::int32_t> calls; // the answers to calls 1, 2, ...
+    } rows[] = {
+        {"call Navigate refuse 0x80070057", "Navigate", {hresult(0x80070057), hresult(0x80070057), hresult(0x80070057)}},
+        {"call NavigateToString refuse 0x8007139F 1", "NavigateToString", {hresult(0x8007139F), 0, 0}},
+        {"call add_NavigationStarting refuse -2147467259 2", "add_NavigationStarting",
+         {hresult(0x80004005), hresult(0x80004005), 0}},
+        {"call add_ProcessFailed refuse 0x80004005 1", "add_NavigationStarting", {0, 0}},
+        {"call add_NewWindowRequested refuse 0x80004005 1\ncall add_NewWindowRequested refuse 0x80004004",
+         "add_NewWindowRequested", {hresult(0x80004005), 0}},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto parsed = parseScenario(row.text);
+        ASSERT_EQ(parsed.errorLine, 0) << parsed.error;
+        for (size_t i = 0; i < row.calls.size(); ++i)
+            EXPECT_EQ(parsed.scenario.refusalOf(row.method, static_cast<int>(i + 1)), row.calls[i])
+                << "call " << i + 1;
+    }
+}
+
+TEST(StandinScenarioCall, MalformedStatementsNameTheirLine) {
+    // clang-format off
+    const struct {
+        const char* text;
+        const char* error;
+    } rows[] = {
+        {"call Navigate refuse 0x00000000", "not a failure HRESULT: 0x00000000"},
+        {"call Navigate refuse 1", "not a failure HRESULT: 1"},
+        {"call Navigate fail 0x80004005", "expected: call <method> refuse <hresult> [<times>]"},
+        {"call Navigate refuse", "expected: call <method> refuse <hresult> [<times>]"},
+        {"call navigate refuse 0x80004005", "not a call that can be refused: navigate"},
+        {"call get_Source refuse 0x80004005", "not a call that can be refused: get_Source"},
+        {"call Navigate refuse 0x80004005 0", "not a count of attempts: 0"},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto parsed = parseScenario(row.text);
+        EXPECT_EQ(parsed.errorLine, 1);
+        EXPECT_EQ(parsed.error, row.error);
+    }
+}
+
+// What WebView2's Navigate refuses with E_INVALIDARG: a text that is no URI, an http(s) address without a
+// host or with a port no browser reads.
+TEST(StandinNavigate, TakesWhatParsesAsAUri) {
+    // clang-format off
+    const struct {
+        const char* uri;
+        bool parses;
+    } rows[] = {
+        {"https://checkout.stripe.com/c/pay", true},
+        {"https://checkout.stripe.com:443/c", true},
+        {"https://checkout.stripe.com:/c", true},
+        {"https://checkout.stripe.com:65535", true},
+        {"HTTPS://user:pw@checkout.stripe.com:8443/?q#f", true},
+        {"https://[::1]:443/", true},
+        {"about:blank", true},
+        {"data:text/html;base64,PCFkb2N0eXBlPg==", true},
+        {"https://checkout.stripe.com:abc/x", false},
+        {"https://checkout.stripe.com:99999/x", false},
+        {"https://checkout.stripe.com:65536", false},
+        {"https://checkout.stripe.com:443:1/x", false},
+        {"https://user@checkout.stripe.com:x/", false},
+        {"https://", false},
+        {"https:///path", true}, // slashes past the scheme are skipped: the host is "path"
+        {"https://:443/", false},
+        {"https://[::1/", false},
+        {"www.quillmoor.com", false},
+        {"", false},
+        {":x", false},
+        {"1https://quillmoor.com/", false},
+        {"ht tps://quillmoor.com/", false},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.uri);
+        EXPECT_EQ(standin::parsesAsUri(row.uri), row.parses);
+    }
 }
 
 } // namespace

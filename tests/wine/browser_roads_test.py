@@ -303,6 +303,12 @@ ROWS = [
     dict(name="pop-up to an address that does not split: no POPUP, BLOCKED scheme, no window",
          popup="http://quillmoor.com/", lines=[b"READY", b"LOADED", b"BLOCKED scheme", b"CLOSED"], code=0,
          checks=[check_trace_lacks(r"event WindowOpened .*")]),
+    # A port no browser reads: the split refuses the address, so nothing is reported as a pop-up and the view is
+    # never asked to open what it would refuse.
+    dict(name="pop-up to an address with a port no browser reads: BLOCKED scheme, nothing navigates",
+         popup="https://checkout.stripe.com:99999/p", lines=[b"READY", b"LOADED", b"BLOCKED scheme", b"CLOSED"],
+         code=0, checks=[check_trace_lacks(r"call WebView\.Navigate uri=https://checkout\.stripe\.com:99999/p",
+                                           r"event WindowOpened .*")]),
     # window.open() with no address asks for about:blank: the checkout page stays, with what was typed in it.
     dict(name="pop-up to about:blank: handled, no window, the view stays", popup="about:blank",
          lines=[b"READY", b"LOADED", b"CLOSED"], code=0,
@@ -325,6 +331,34 @@ ROWS += [
     for hop, hr, what in (("Controller", "0x8007139F", "ERROR_INVALID_STATE"),
                           ("Controller", "0x80004004", "E_ABORT"),
                           ("Environment", "0x80004004", "E_ABORT"))]
+
+
+# The view's set-up calls, each refused by a view whose browser died under it: the start-up is asked for again
+# from a new environment, as for a controller that failed, and "READY" comes only from a view that took every
+# handler and the loading page. Refused once, the second view pays; refused for good, NORUNTIME after five.
+SETUP_REFUSABLE = ["add_AcceleratorKeyPressed", "add_NavigationStarting", "add_NewWindowRequested",
+                   "add_NavigationCompleted", "add_MoveFocusRequested", "add_ProcessFailed", "NavigateToString"]
+ROWS += [
+    dict(name=f"{call} refused once: the view is dropped, asked again from a new environment, then paid",
+         inline=f"call {call} refuse 0x80004005 1\n" + PAY, lines=PAID, code=10,
+         checks=[attempts("Controller", 2), check_trace_count(ENVIRONMENT_REQUEST, 2),
+                 check_trace_order(rf"refuse \w+\.{call} number=1 result=0x80004005", r"final Controller",
+                                   ENVIRONMENT_REQUEST, r"attempt Controller number=2 outcome=ok"),
+                 check_trace_count(r"call WebView\.NavigateToString .*", 2 if call == "NavigateToString" else 1)])
+    for call in SETUP_REFUSABLE]
+ROWS += [
+    dict(name=f"{call} refused every time: never READY, NORUNTIME after 5 attempts, 14",
+         inline=f"call {call} refuse 0x80004005\n" + PAY, lines=[b"NORUNTIME"], code=14,
+         checks=[attempts("Controller", 5), check_trace_count(ENVIRONMENT_REQUEST, 5)])
+    for call in SETUP_REFUSABLE]
+# The start address refused by the view's Navigate: no event will ever come, so the checkout ends as a failed
+# load instead of showing the loading page until the customer gives up.
+ROWS += [
+    dict(name="Navigate refuses the start address: a failed load, 11",
+         inline="call Navigate refuse 0x80070057\n" + PAY,
+         lines=[b"READY", *[b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"]], code=11,
+         checks=[check_trace_has(rf"refuse WebView\.Navigate number=1 result=0x80070057")]),
+]
 
 
 # A process of the browser fails: the browser or the page's renderer gone ends the checkout as a failed load

@@ -22,6 +22,7 @@ ROWS = [
     dict(name="CR inside the host removed", stdin=b"https://quill\rmoor.com/\n", lines=NO_RUNTIME, code=14),
     dict(name="no line feed at the end", stdin=b"https://stripe.com", lines=NO_RUNTIME, code=14),
     dict(name="capitals and port", stdin=b"https://CHECKOUT.stripe.com:443/x\n", lines=NO_RUNTIME, code=14),
+    dict(name="empty port", stdin=b"https://checkout.stripe.com:/x\n", lines=NO_RUNTIME, code=14),
     dict(name="5000-byte line cut to 4096 still starts",
          stdin=("https://checkout.stripe.com/" + LONG_PAD + "\n").encode(), lines=NO_RUNTIME, code=14),
     dict(name="only the first line is read", stdin=b"https://stripe.com/\nhttp://evil.example/\n",
@@ -60,6 +61,14 @@ ROWS = [
          lines=[b"BLOCKED evil.example\\.stripe.com"], code=11),
     dict(name="NUL ends the address for the browser", stdin=b"https://evil.example\x00.stripe.com/\n",
          lines=[b"BLOCKED evil.example\x00.stripe.com"], code=11),
+    # A port no browser reads: the view would refuse to open the address and wait for nothing, so the start
+    # check refuses it first, with the host as written.
+    dict(name="port of letters", stdin=b"https://checkout.stripe.com:abc/x\n",
+         lines=[b"BLOCKED checkout.stripe.com:abc"], code=11),
+    dict(name="port past 65535", stdin=b"https://checkout.stripe.com:99999/x\n",
+         lines=[b"BLOCKED checkout.stripe.com:99999"], code=11),
+    dict(name="two ports", stdin=b"https://Checkout.Stripe.com:443:1/x\n",
+         lines=[b"BLOCKED Checkout.Stripe.com:443:1"], code=11),
     dict(name="host past the 4096-byte cut", stdin=("https://" + LONG_PAD + ".stripe.com/\n").encode(),
          lines=[b"BLOCKED " + b"a" * 4088], code=11),
 ]
