@@ -39,10 +39,6 @@ PixelSize hostClientLogicalSize(const LaunchOptions& options, double scale) {
     return size;
 }
 
-PixelSize hostClientSize(const LaunchOptions& options, double scale) {
-    return scaledSize(hostClientLogicalSize(options, scale), scale);
-}
-
 PixelPoint parentCentre(const ParentRect& parent) {
     return {truncateToPixels(parent.left + parent.width * 0.5),
             truncateToPixels(parent.top + parent.height * 0.5)};

@@ -41,8 +41,6 @@ PixelSize scaledSize(PixelSize logical, double scale);
 // The client area in logical pixels: 560 wide; 760 high, or with a parent the parent's height (physical
 // screen pixels, so divided by the scale of the monitor the window goes to) less 90, kept within 520..900.
 PixelSize hostClientLogicalSize(const LaunchOptions& options, double scale);
-// The same in pixels at that scale.
-PixelSize hostClientSize(const LaunchOptions& options, double scale);
 
 // The parent's centre in screen pixels: the point the window centres on, and the one whose monitor it goes
 // to.

@@ -115,7 +115,6 @@ HICON programIcon(int widthMetric, int heightMetric, UINT dpi) {
 
 // The window's scale, font and icons for a new DPI; the layout follows from the caller.
 void takeDpi(UINT dpi) {
-    host.dpi = dpi;
     checkoutState.scale = dpi / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
     useFooterFont(dpi);
     HICON big = programIcon(SM_CXICON, SM_CYICON, dpi);
@@ -137,8 +136,9 @@ void takeDpi(UINT dpi) {
 void keepOnItsMonitor() {
     RECT now{};
     GetWindowRect(host.window, &now);
-    PixelSize outer = outerSize(scaledSize(host.logicalClient, checkoutState.scale),
-                                edges(frameEdgesForDpi(hostStyle, hostExStyle, host.dpi)));
+    PixelSize outer =
+        outerSize(scaledSize(host.logicalClient, checkoutState.scale),
+                  edges(frameEdgesForDpi(hostStyle, hostExStyle, dpiOfScale(checkoutState.scale))));
     placeWindow({now.left, now.top, outer.width, outer.height},
                 workAreaOf(MonitorFromWindow(host.window, MONITOR_DEFAULTTONEAREST)));
     layoutChildren();
@@ -301,7 +301,6 @@ bool createHostWindow(const LaunchOptions& options) {
     // area; only a move to a monitor of another scale changes its pixels.
     HMONITOR monitor = startMonitor(options);
     StartPlacement start = placeHostWindow(options, dpi, monitor);
-    host.dpi = dpi;
     host.logicalClient = start.logicalClient;
     const PixelRect& place = start.outer;
     host.window = CreateWindowExW(hostExStyle, hostWindowClass, options.title.c_str(), hostStyle, place.x,

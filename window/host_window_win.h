@@ -11,7 +11,6 @@ struct HostWindow {
     HWND window = nullptr;
     HWND closeButton = nullptr;
     HWND footerLabel = nullptr;
-    UINT dpi = USER_DEFAULT_SCREEN_DPI;
     // The client area the window keeps at every scale, in logical pixels, unless a work area forces less.
     PixelSize logicalClient;
     HFONT footerFont = nullptr; // the stock GUI font at the system's DPI, else one of our own

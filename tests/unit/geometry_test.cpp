@@ -53,7 +53,7 @@ TEST(HostClientSize, Table) {
     // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(hostClientSize(row.options, row.scale), row.size);
+        EXPECT_EQ(scaledSize(hostClientLogicalSize(row.options, row.scale), row.scale), row.size);
     }
 }
 
