@@ -42,6 +42,17 @@ std::wstring takePlatformText(LPWSTR text) {
     reportAndExit(ExitCode::checkoutFailed, status::closed);
 }
 
+constexpr UINT sessionEndGraceMs = 1000;
+// The browser's process or the page's renderer has gone: nothing the view says from now on is acted on.
+bool browserGone = false;
+
+// The browser is gone and the session's end did not come meanwhile: a failure after all.
+void CALLBACK onBrowserGoneTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (isSessionEnding())
+        closeCheckout();
+    endAsFailedLoad(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+}
+
 // The view refused to open an address (WebView2 answers E_INVALIDARG for one it cannot parse, and then no
 // event ever follows): the page will never come, so the checkout ends as a failed load rather than wait on
 // it.
@@ -65,6 +76,10 @@ bool readShownPage(std::wstring& address) {
 } // namespace
 
 HRESULT onNavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+    if (browserGone) {
+        args->put_Cancel(TRUE);
+        return S_OK;
+    }
     LPWSTR uri = nullptr;
     args->get_Uri(&uri);
     std::wstring address = takePlatformText(uri);
@@ -85,6 +100,8 @@ HRESULT onNavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEven
 }
 
 HRESULT onNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+    if (browserGone)
+        return S_OK;
     CheckoutState& state = checkoutState;
     // The first completion is the loading page's, whether it loaded or not: now the checkout itself opens.
     if (state.loadingPagePending) {
@@ -122,6 +139,10 @@ HRESULT onNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEv
 }
 
 HRESULT onNewWindowRequested(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    if (browserGone) {
+        args->put_Handled(TRUE);
+        return S_OK;
+    }
     LPWSTR uri = nullptr;
     args->get_Uri(&uri);
     std::wstring address = takePlatformText(uri);
@@ -181,9 +202,14 @@ HRESULT onProcessFailed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* arg
         return S_OK;
     // WebView2's processes quit as the session ends, even when the end is then cancelled: the customer's
     // session is over, not the checkout failed, and a store must not offer a retry of a payment that may
-    // have gone through.
+    // have gone through. Windows asks the browser's processes and this window in no set order, so an exit
+    // before this window was asked waits a moment for the question before it counts as a failure.
     if (isSessionEnding())
         closeCheckout();
-    endAsFailedLoad(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    if (browserGone)
+        return S_OK;
+    browserGone = true;
+    if (SetTimer(nullptr, 0, sessionEndGraceMs, onBrowserGoneTimer) == 0)
+        endAsFailedLoad(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
     return S_OK;
 }

@@ -547,6 +547,13 @@ ROWS += [
          lines=[b"READY", b"LOADED", b"CLOSED"], code=0)
     for kind in sorted(ENDING_KINDS)
     for after, cancel in (("", ""), (", after the end was cancelled", f"{AT} 100 desktop end-session 0\n"))]
+# Windows asks the browser's processes and the checkout's window in no set order: a browser that quit before
+# the window was asked is the session's end too, when the question follows at once.
+ROWS += [
+    dict(name=f"{kind} just before the session's end reaches the window: CLOSED, 0, not a failure",
+         inline=f"web {START} load\n{AT} 0 process-failed {kind}\n{AT} 200 desktop query-end-session\n"
+                f"{AT} 300 desktop end-session 1\n", lines=[b"READY", b"LOADED", b"CLOSED"], code=0)
+    for kind in sorted(ENDING_KINDS)]
 # Wine's own end of the session: WM_QUERYENDSESSION, then WM_ENDSESSION with its flag set, then the process is
 # ended. In a prefix of its own, as it ends every program there.
 ROWS += [
