@@ -4,9 +4,12 @@
 // browser or page that dies ends the checkout as a failure.
 
 #include "browser/browser_events_win.h"
+#include "browser/browser_view.h"
 
 #include <cstdint>
 #include <string>
+
+#include <wrl/client.h>
 
 #include "browser/browser_view_win.h"
 #include "policy/address.h"
@@ -30,35 +33,36 @@ std::wstring takePlatformText(LPWSTR text) {
     return copy;
 }
 
-// A load that failed, or a view that can no longer show anything: the parent reads the same three lines and
-// the same exit code, and retrying is the parent's to decide.
-[[noreturn]] void endAsFailedLoad(std::int32_t statusNumber) {
-    std::string failCode(status::failCodePrefix);
-    failCode += failureClass(statusNumber);
-    writeStatusLine(failCode);
-    std::string loadFail(status::loadFailPrefix);
-    loadFail += decimalText(statusNumber);
-    writeStatusLine(loadFail);
-    reportAndExit(ExitCode::checkoutFailed, status::closed);
-}
-
-constexpr UINT sessionEndGraceMs = 1000;
-// The browser's process or the page's renderer has gone: nothing the view says from now on is acted on.
-bool browserGone = false;
-
 // The browser is gone and the session's end did not come meanwhile: a failure after all.
 void CALLBACK onBrowserGoneTimer(HWND, UINT, UINT_PTR, DWORD) {
-    if (isSessionEnding())
-        closeCheckout();
-    endAsFailedLoad(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    failCheckout(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
 }
 
-// The view refused to open an address (WebView2 answers E_INVALIDARG for one it cannot parse, and then no
-// event ever follows): the page will never come, so the checkout ends as a failed load rather than wait on
-// it.
+// The view refused to open an address (WebView2 answers E_INVALIDARG for one it cannot parse, and a closed
+// view HRESULT_FROM_WIN32(ERROR_INVALID_STATE), and then no event ever follows): the page will never come, so
+// the checkout ends as a failed load rather than wait on it.
 void navigateOrEnd(const std::wstring& address) {
     if (FAILED(browserView.webView->Navigate(address.c_str())))
-        endAsFailedLoad(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+        failCheckout(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+}
+
+// COM identity: the same object, whichever of its interfaces each pointer is.
+bool sameObject(IUnknown* first, IUnknown* second) {
+    if (first == nullptr || second == nullptr)
+        return false;
+    if (first == second)
+        return true;
+    Microsoft::WRL::ComPtr<IUnknown> firstIdentity, secondIdentity;
+    return SUCCEEDED(first->QueryInterface(IID_PPV_ARGS(&firstIdentity))) &&
+           SUCCEEDED(second->QueryInterface(IID_PPV_ARGS(&secondIdentity))) &&
+           firstIdentity.Get() == secondIdentity.Get();
+}
+
+// A view dropped during the start-up (its browser died under it) can still raise what was queued for it, even
+// once closed: only the checkout's current view is heard. Before any view, and between attempts, none is.
+bool fromCurrentView(ICoreWebView2* sender) { return sameObject(sender, browserView.webView); }
+bool fromCurrentController(ICoreWebView2Controller* sender) {
+    return sameObject(sender, browserView.controller);
 }
 
 bool readShownPage(std::wstring& address) {
@@ -75,8 +79,8 @@ bool readShownPage(std::wstring& address) {
 
 } // namespace
 
-HRESULT onNavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-    if (browserGone) {
+HRESULT onNavigationStarting(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args) {
+    if (!fromCurrentView(sender) || checkoutState.viewGone) {
         args->put_Cancel(TRUE);
         return S_OK;
     }
@@ -99,14 +103,16 @@ HRESULT onNavigationStarting(ICoreWebView2*, ICoreWebView2NavigationStartingEven
     return S_OK;
 }
 
-HRESULT onNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
-    if (browserGone)
+HRESULT onNavigationCompleted(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args) {
+    if (!fromCurrentView(sender) || checkoutState.viewGone)
         return S_OK;
     CheckoutState& state = checkoutState;
-    // The first completion is the loading page's, whether it loaded or not: now the checkout itself opens.
+    // The first completion is the loading page's, whether it loaded or not: now the checkout itself opens,
+    // or, in a prepared start, as soon as its address has come.
     if (state.loadingPagePending) {
         state.loadingPagePending = false;
-        navigateOrEnd(state.startAddress);
+        if (!state.startAddress.empty())
+            navigateOrEnd(state.startAddress);
         return S_OK;
     }
 
@@ -135,11 +141,11 @@ HRESULT onNavigationCompleted(ICoreWebView2*, ICoreWebView2NavigationCompletedEv
     // first page, though, the checkout never showed.
     if (statusNumber == connectionAborted && state.loadedSent)
         return S_OK;
-    endAsFailedLoad(statusNumber);
+    failCheckout(statusNumber);
 }
 
-HRESULT onNewWindowRequested(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-    if (browserGone) {
+HRESULT onNewWindowRequested(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) {
+    if (!fromCurrentView(sender) || checkoutState.viewGone) {
         args->put_Handled(TRUE);
         return S_OK;
     }
@@ -166,7 +172,10 @@ HRESULT onNewWindowRequested(ICoreWebView2*, ICoreWebView2NewWindowRequestedEven
     return S_OK;
 }
 
-HRESULT onAcceleratorKeyPressed(ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+HRESULT onAcceleratorKeyPressed(ICoreWebView2Controller* sender,
+                                ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+    if (!fromCurrentController(sender))
+        return S_OK;
     COREWEBVIEW2_KEY_EVENT_KIND kind = COREWEBVIEW2_KEY_EVENT_KIND_KEY_UP;
     UINT virtualKey = 0;
     args->get_KeyEventKind(&kind);
@@ -178,7 +187,10 @@ HRESULT onAcceleratorKeyPressed(ICoreWebView2Controller*, ICoreWebView2Accelerat
     return S_OK;
 }
 
-HRESULT onMoveFocusRequested(ICoreWebView2Controller*, ICoreWebView2MoveFocusRequestedEventArgs* args) {
+HRESULT onMoveFocusRequested(ICoreWebView2Controller* sender,
+                             ICoreWebView2MoveFocusRequestedEventArgs* args) {
+    if (!fromCurrentController(sender))
+        return S_OK;
     // Preset to the one reason that asks nothing of the host, so a failed read leaves the page the focus.
     COREWEBVIEW2_MOVE_FOCUS_REASON reason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
     args->get_Reason(&reason);
@@ -189,7 +201,9 @@ HRESULT onMoveFocusRequested(ICoreWebView2Controller*, ICoreWebView2MoveFocusReq
     return S_OK;
 }
 
-HRESULT onProcessFailed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+HRESULT onProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) {
+    if (!fromCurrentView(sender))
+        return S_OK;
     // Preset to a kind that leaves the checkout alone: if the read fails, a checkout that may still be paying
     // must not be ended for a failure nobody saw. (Zero would be BROWSER_PROCESS_EXITED.)
     COREWEBVIEW2_PROCESS_FAILED_KIND kind = COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE;
@@ -206,10 +220,20 @@ HRESULT onProcessFailed(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* arg
     // before this window was asked waits a moment for the question before it counts as a failure.
     if (isSessionEnding())
         closeCheckout();
-    if (browserGone)
+    if (!isHostWindowShown()) {
+        restartHiddenBrowserView();
         return S_OK;
-    browserGone = true;
+    }
+    if (checkoutState.viewGone)
+        return S_OK;
+    checkoutState.viewGone = true;
     if (SetTimer(nullptr, 0, sessionEndGraceMs, onBrowserGoneTimer) == 0)
-        endAsFailedLoad(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+        failCheckout(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
     return S_OK;
+}
+
+void openStartAddress(std::wstring_view startAddress) {
+    checkoutState.startAddress = startAddress;
+    if (browserView.webView != nullptr && !checkoutState.loadingPagePending && !checkoutState.viewGone)
+        navigateOrEnd(checkoutState.startAddress);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The events the browser view reports to the checkout, registered once the controller exists. Each is
 // the Invoke of a handler object that owns nothing; each acts on the checkout's own web view, never on its
-// sender, and returns S_OK whenever it returns (the terminal outcomes end the process inside it).
+// sender, ignores an event whose sender is not that view (or its controller), and returns S_OK whenever it
+// returns (the terminal outcomes end the process inside it).
 
 #include "browser/webview2.h"
 

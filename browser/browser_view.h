@@ -10,3 +10,7 @@ bool startBrowserView(std::wstring_view startAddress);
 
 // Drops the references the checkout holds on the controller and the web view.
 void releaseBrowserView();
+
+// The start address of a prepared start, accepted once the view was asked for with none: opened at once if
+// the loading page has finished, else as soon as it has.
+void openStartAddress(std::wstring_view startAddress);

@@ -75,17 +75,17 @@ void CALLBACK onStartRetryTimer(HWND, UINT, UINT_PTR timer, DWORD) {
         giveUpStartUp();
 }
 
-// A hop failed with `result` (S_OK when it delivered no object).
-void retryStartUp(HRESULT result) {
+// `hop` failed with `result` (S_OK when it delivered no object).
+void retryStartUp(StartHop hop, HRESULT result) {
     ++startUp.failedAttempts;
-    UINT pause = startRetryPauseMs(result, startUp.failedAttempts);
+    UINT pause = startRetryPauseMs(hop, result, startUp.failedAttempts);
     if (pause == 0 || SetTimer(nullptr, 0, pause, onStartRetryTimer) == 0)
         giveUpStartUp();
 }
 
 HRESULT onEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* environment) {
     if (FAILED(errorCode) || environment == nullptr) {
-        retryStartUp(errorCode);
+        retryStartUp(StartHop::environment, errorCode);
         return S_OK;
     }
     auto* handler = new ControllerCreatedHandler();
@@ -94,7 +94,7 @@ HRESULT onEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* enviro
     handler->Release();
     // Refused at once, its completion never comes.
     if (FAILED(result))
-        retryStartUp(result);
+        retryStartUp(StartHop::controller, result);
     return S_OK;
 }
 
@@ -113,6 +113,8 @@ void focusBrowserView(ViewFocus where) {
 }
 
 void notifyBrowserViewMoved() { browserView.controller->NotifyParentWindowPositionChanged(); }
+
+void showBrowserView() { browserView.controller->put_IsVisible(TRUE); }
 
 void turnOffPageBridges(ICoreWebView2Settings* settings) {
     settings->put_AreHostObjectsAllowed(FALSE);
@@ -151,29 +153,39 @@ HRESULT registerHandlers(ICoreWebView2Controller* controller, ICoreWebView2* web
     return result;
 }
 
-// A view whose set-up failed (its browser died after creating it, say, and every call now fails) is let go
-// whole, and the window forgets it, before the start-up is asked for again. The last reference closes it.
+// A view whose set-up failed (its browser died after creating it, say, and every call now fails) is closed
+// and let go whole, and the window forgets it, before the start-up is asked for again.
 void dropBrowserView() {
-    attachBrowserView(nullptr, nullptr, nullptr);
+    attachBrowserView(nullptr, nullptr, nullptr, nullptr);
     releaseBrowserView();
 }
 
 HRESULT onControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controller) {
     if (FAILED(errorCode) || controller == nullptr) {
-        retryStartUp(errorCode);
+        retryStartUp(StartHop::controller, errorCode);
         return S_OK;
     }
     // Each attempt's view is dropped before the next is asked for, so none is held here yet.
     controller->AddRef();
     browserView.controller = controller;
-    browserView.controller->get_CoreWebView2(&browserView.webView);
-    // A controller without a view cannot show the checkout: that is as good as no runtime.
-    if (browserView.webView == nullptr)
-        giveUpStartUp();
+    // A controller that hands out no view is one whose browser has gone already: asked for again, like any
+    // view that fails its set-up.
+    HRESULT result = browserView.controller->get_CoreWebView2(&browserView.webView);
+    if (SUCCEEDED(result) && browserView.webView == nullptr)
+        result = E_POINTER;
+    if (FAILED(result)) {
+        dropBrowserView();
+        retryStartUp(StartHop::setUp, result);
+        return S_OK;
+    }
     ICoreWebView2* webView = browserView.webView;
+    // A view in a hidden window that believes itself visible can still take input, and the runtime cannot
+    // spare the CPU; told first, before anything else of it.
+    if (!isHostWindowShown())
+        browserView.controller->put_IsVisible(FALSE);
 
     browserView.controller->put_ZoomFactor(viewZoom);
-    attachBrowserView(placeBrowserView, focusBrowserView, notifyBrowserViewMoved);
+    attachBrowserView(placeBrowserView, focusBrowserView, notifyBrowserViewMoved, showBrowserView);
     layoutChildren();
 
     // The three settings only narrow what a page can reach; without a settings object the view keeps the
@@ -186,23 +198,32 @@ HRESULT onControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controll
     // The handlers must be in place before the loading page is asked for: its own navigation passes the
     // decision, and its completion opens the start address. A view that takes either only in part would
     // wait in silence (no decision, or no page), so it counts as a creation that failed.
-    HRESULT result = registerHandlers(browserView.controller, webView);
+    result = registerHandlers(browserView.controller, webView);
     if (SUCCEEDED(result)) {
         std::wstring loadingPage(loadingPageHtml());
         result = webView->NavigateToString(loadingPage.c_str());
     }
     if (FAILED(result)) {
         dropBrowserView();
-        retryStartUp(result);
+        retryStartUp(StartHop::setUp, result);
         return S_OK;
     }
-    writeStatusLine(status::ready);
+    if (!checkoutState.readySent) {
+        checkoutState.readySent = true;
+        writeStatusLine(status::ready);
+    }
     // The page takes the keys from the start: a customer without a mouse must not have to click into it.
     restoreKeyboardFocus();
     return S_OK;
 }
 
 } // namespace
+
+void restartHiddenBrowserView() {
+    dropBrowserView();
+    checkoutState.loadingPagePending = true;
+    retryStartUp(StartHop::setUp, S_OK);
+}
 
 bool startBrowserView(std::wstring_view startAddress) {
     startUp.profile = profileFolder();
@@ -219,12 +240,16 @@ bool startBrowserView(std::wstring_view startAddress) {
     return true;
 }
 
+// Closed before it is let go: a view merely released may still deliver the events the runtime had queued for
+// it, and its handlers would take them for the checkout's current view. (Those that come all the same, from a
+// view whose browser died, are told apart by their sender.)
 void releaseBrowserView() {
     if (browserView.webView != nullptr) {
         browserView.webView->Release();
         browserView.webView = nullptr;
     }
     if (browserView.controller != nullptr) {
+        browserView.controller->Close();
         browserView.controller->Release();
         browserView.controller = nullptr;
     }

@@ -10,3 +10,7 @@ struct BrowserViewHandles {
 };
 
 extern BrowserViewHandles browserView;
+
+// The view's browser or renderer died while the window was still hidden (a prepared start): nobody has seen
+// anything yet, so the view is let go and asked for again, counted with the start-up's attempts.
+void restartHiddenBrowserView();

@@ -6,7 +6,13 @@
 
 #include <cstdint>
 
+// The step of the start-up that failed: asking for the environment, for the controller inside the window, or
+// setting up the view the controller brought (its handlers and the loading page).
+enum class StartHop { environment, controller, setUp };
+
 // The pause in milliseconds before asking again, after `failedAttempts` failed attempts (1 after the first),
-// the last with `result`; 0 when the checkout gives up. Pauses grow, about 3 s in all. Never retried: a user
-// data folder already in use with other options (no retry mends that) and an aborted creation.
-std::uint32_t startRetryPauseMs(std::int32_t result, int failedAttempts);
+// the last failing at `hop` with `result`; 0 when the checkout gives up. Pauses grow, about 3 s in all.
+// Never retried: an environment refused because its user data folder is in use with other options (no retry
+// mends that), and an aborted creation. The same code from a view means it has closed (its browser died under
+// it), and a view that failed its set-up is always asked for again.
+std::uint32_t startRetryPauseMs(StartHop hop, std::int32_t result, int failedAttempts);

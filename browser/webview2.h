@@ -149,7 +149,7 @@ __CRT_UUID_DECL(ICoreWebView2Environment, 0xb96d755e, 0x0319, 0x4e92, 0xa2, 0x96
 
 struct ICoreWebView2Controller : IUnknown {
     QUILLMOOR_UNUSED_SLOT(3); // get_IsVisible
-    QUILLMOOR_UNUSED_SLOT(4); // put_IsVisible
+    virtual HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL isVisible) = 0;
     QUILLMOOR_UNUSED_SLOT(5); // get_Bounds
     virtual HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) = 0;
     QUILLMOOR_UNUSED_SLOT(7); // get_ZoomFactor
@@ -171,7 +171,7 @@ struct ICoreWebView2Controller : IUnknown {
     QUILLMOOR_UNUSED_SLOT(21); // get_ParentWindow
     QUILLMOOR_UNUSED_SLOT(22); // put_ParentWindow
     virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;
-    QUILLMOOR_UNUSED_SLOT(24); // Close
+    virtual HRESULT STDMETHODCALLTYPE Close() = 0;
     virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** coreWebView2) = 0;
 };
 __CRT_UUID_DECL(ICoreWebView2Controller, 0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33,

@@ -47,6 +47,9 @@ template <class T> Microsoft::WRL::ComPtr<T> adopt(T* counted) {
     return pointer;
 }
 
+// What every method of a closed view answers.
+inline constexpr HRESULT closedViewResult = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+
 } // namespace chromium
 
 // A slot the program's declarations hold as a placeholder: there, but not done.

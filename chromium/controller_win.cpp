@@ -71,13 +71,35 @@ Controller::~Controller() {
         theController = nullptr;
 }
 
+HRESULT STDMETHODCALLTYPE Controller::Close() noexcept {
+    if (closed)
+        return closedViewResult;
+    closed = true;
+    keys.clear();
+    moveFocusRequested.clear();
+    webView->close();
+    return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE Controller::get_CoreWebView2(ICoreWebView2** value) noexcept {
+    if (closed)
+        return closedViewResult;
     if (value == nullptr)
         return E_POINTER;
     return webView.CopyTo(value);
 }
 
+// The bridge shows or hides Chromium's window with it.
+HRESULT STDMETHODCALLTYPE Controller::put_IsVisible(BOOL visible) noexcept {
+    if (closed)
+        return closedViewResult;
+    sendMessage({"visible", visible ? "1" : "0"});
+    return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE Controller::put_ZoomFactor(double zoom) noexcept {
+    if (closed)
+        return closedViewResult;
     if (!(zoom > 0.0))
         return E_INVALIDARG;
     char text[32];
@@ -90,6 +112,8 @@ HRESULT STDMETHODCALLTYPE Controller::put_ZoomFactor(double zoom) noexcept {
 
 // Chromium's window sits over the parent's client rectangle: the bounds go over in screen pixels.
 HRESULT STDMETHODCALLTYPE Controller::put_Bounds(RECT bounds) noexcept {
+    if (closed)
+        return closedViewResult;
     placed = bounds;
     hasBounds = true;
     sendScale();
@@ -100,6 +124,8 @@ HRESULT STDMETHODCALLTYPE Controller::put_Bounds(RECT bounds) noexcept {
 // Chromium's window follows the host's moves by itself (the move hook), but WebView2 places its pop-up
 // lists and accessibility rectangles from what the host tells it: the bridge hears where it was told.
 HRESULT STDMETHODCALLTYPE Controller::NotifyParentWindowPositionChanged() noexcept {
+    if (closed)
+        return closedViewResult;
     notifiedOrigin = clientOrigin();
     sendMessage({"notified", std::to_string(notifiedOrigin.x), std::to_string(notifiedOrigin.y)});
     return S_OK;
@@ -183,6 +209,8 @@ void Controller::sendBounds() {
 // Keys and the keyboard focus.
 
 HRESULT STDMETHODCALLTYPE Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) noexcept {
+    if (closed)
+        return closedViewResult;
     if (reason < COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC ||
         reason > COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS)
         return E_INVALIDARG;

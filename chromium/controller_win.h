@@ -19,7 +19,7 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     ~Controller();
 
     CHROMIUM_NOT_DONE(3)
-    CHROMIUM_NOT_DONE(4)
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) noexcept override;
     CHROMIUM_NOT_DONE(5)
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) noexcept override;
     CHROMIUM_NOT_DONE(7)
@@ -42,7 +42,7 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     CHROMIUM_NOT_DONE(21)
     CHROMIUM_NOT_DONE(22)
     HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() noexcept override;
-    CHROMIUM_NOT_DONE(24)
+    HRESULT STDMETHODCALLTYPE Close() noexcept override;
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** value) noexcept override;
 
     WebView* view() const { return webView.Get(); }
@@ -57,6 +57,8 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     void focusSettled();
 
   private:
+    // After Close every method fails, as WebView2's do, and no handler is called again.
+    bool closed = false;
     POINT clientOrigin() const;
     POINT screenOrigin() const;
     void sendScale();

@@ -52,7 +52,17 @@ HRESULT STDMETHODCALLTYPE WebView::get_Source(LPWSTR* value) noexcept {
 
 // WebView2 refuses at once, with E_INVALIDARG, an address it cannot parse, and nothing follows; Chromium's
 // own parser gives the verdict. A bridge that does not answer in time leaves the navigation to go on.
+void WebView::close() {
+    closed = true;
+    starting.clear();
+    completed.clear();
+    newWindow.clear();
+    processFailed.clear();
+}
+
 HRESULT STDMETHODCALLTYPE WebView::Navigate(LPCWSTR uri) noexcept {
+    if (closed)
+        return closedViewResult;
     if (uri == nullptr)
         return E_INVALIDARG;
     std::vector<std::string> verdict = askBridge({"navigate", toUtf8(uri)}, "navigate", navigateVerdictMs);
@@ -60,6 +70,8 @@ HRESULT STDMETHODCALLTYPE WebView::Navigate(LPCWSTR uri) noexcept {
 }
 
 HRESULT STDMETHODCALLTYPE WebView::NavigateToString(LPCWSTR html) noexcept {
+    if (closed)
+        return closedViewResult;
     if (html == nullptr)
         return E_INVALIDARG;
     sendMessage({"document", toUtf8(html)});

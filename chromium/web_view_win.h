@@ -67,8 +67,11 @@ class WebView final : public ComObject<WebView, ICoreWebView2> {
     void raiseNewWindow(const std::string& id, const std::string& uri);
     void showSource(const std::string& uri) { source = uri; }
     void raiseProcessFailed(int32_t kind);
+    // Its controller's Close: the handlers let go, every later call failing.
+    void close();
 
   private:
+    bool closed = false;
     Microsoft::WRL::ComPtr<ICoreWebView2Settings> settings;
     std::string source = "about:blank";
     HandlerList<ICoreWebView2NavigationStartingEventHandler> starting;

@@ -30,7 +30,8 @@ std::int32_t readMilliseconds(const wchar_t* value) {
 bool parseLaunchOptions(int argc, const wchar_t* const* argv, LaunchOptions& options) {
     for (int i = 1; i < argc; i += 2) {
         std::wstring_view name = argv[i];
-        if (name != L"--title" && name != L"--parent" && name != L"--auto-close-ms")
+        if (name != L"--title" && name != L"--parent" && name != L"--auto-close-ms" &&
+            name != L"--prepare-ms")
             return false;
         if (i + 1 >= argc)
             return false;
@@ -39,8 +40,10 @@ bool parseLaunchOptions(int argc, const wchar_t* const* argv, LaunchOptions& opt
             options.title = value;
         else if (name == L"--parent")
             scanParentRect(value, options);
-        else
+        else if (name == L"--auto-close-ms")
             options.autoCloseMs = readMilliseconds(value);
+        else
+            options.prepareMs = readMilliseconds(value);
     }
     return true;
 }

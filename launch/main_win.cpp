@@ -6,8 +6,9 @@
 
 #include "browser/browser_view.h"
 #include "launch/command_line.h"
+#include "launch/prepared_start_win.h"
 #include "launch/start_address.h"
-#include "policy/address.h"
+#include "launch/start_check.h"
 #include "report/status.h"
 #include "state/checkout_state.h"
 #include "window/host_window.h"
@@ -34,17 +35,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     LaunchOptions options;
     if (!readLaunchOptions(options))
         return static_cast<int>(ExitCode::badLaunch);
+    if (options.prepareMs > 0)
+        runPreparedStart(options);
 
     std::wstring startAddress;
     if (!readStartAddress(startAddress))
         return static_cast<int>(ExitCode::badLaunch);
 
-    AddressParts start;
-    if (!splitAddress(startAddress, start) || !isAllowedHost(start.host)) {
-        writeStatusLine(hostStatusLine(status::blockedPrefix, start.host));
+    if (!acceptStartAddress(startAddress))
         return static_cast<int>(ExitCode::checkoutFailed);
-    }
-    checkoutState.startIsOffStore = !isStoreHost(start.host);
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
@@ -53,11 +52,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // delay counts from the moment the customer sees something.
     if (!createHostWindow(options))
         return static_cast<int>(ExitCode::noWindow);
+    // From here the runtime's library may be loaded, and its threads running: the process ends at once rather
+    // than through the libraries' unloading.
     if (!startBrowserView(startAddress)) {
         // Not destroyed first: destroying the window would report "CLOSED" instead.
-        return static_cast<int>(ExitCode::noRuntime);
+        endProcessNow(ExitCode::noRuntime);
     }
     runMessageLoop();
     releaseBrowserView();
-    return static_cast<int>(ExitCode::closed);
+    endProcessNow(ExitCode::closed);
 }

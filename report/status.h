@@ -41,6 +41,11 @@ void writeStatusLine(std::string_view text);
 // outcome is known, the parent must see exactly one final line and nothing after it.
 [[noreturn]] void reportAndExit(ExitCode code, std::string_view text);
 
+// Ends the process with `code` at once: every thread stops where it is and no library is told, so a runtime
+// busy on a thread of its own, or one that never returns from being unloaded, cannot keep the parent waiting.
+// Nothing written is lost: each line went out whole with its own write.
+[[noreturn]] void endProcessNow(ExitCode code);
+
 // A line that names a host ("BLOCKED ", "POPUP "): the prefix, then the host in UTF-8.
 std::string hostStatusLine(std::string_view prefix, std::wstring_view host);
 

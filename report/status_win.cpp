@@ -16,5 +16,14 @@ void writeStatusLine(std::string_view text) {
 
 void reportAndExit(ExitCode code, std::string_view text) {
     writeStatusLine(text);
+    endProcessNow(code);
+}
+
+// ExitProcess would stop the other threads wherever they are, perhaps holding a lock, and then unload every
+// library, the runtime's included, which may wait on them for ever; Microsoft advises TerminateProcess when
+// the threads' state is unknown.
+void endProcessNow(ExitCode code) {
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    // Terminating itself does not return; should it fail, the ordinary way out is better than none.
     ExitProcess(static_cast<UINT>(code));
 }

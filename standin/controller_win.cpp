@@ -36,7 +36,7 @@ void onAcceleratorKey(HWND view, int32_t kind, uint32_t virtualKey) {
         return;
     uint64_t serial = controller->serial();
     post([serial, kind, virtualKey] {
-        if (Controller* found = Registry<Controller>::find(serial))
+        if (Controller* found = Registry<Controller>::find(serial); found && !found->closed())
             found->raiseKey(kind, virtualKey);
     });
 }
@@ -48,7 +48,7 @@ void onFocusLeaving(HWND view, int32_t reason) {
         return;
     uint64_t serial = controller->serial();
     post([serial, reason] {
-        if (Controller* found = Registry<Controller>::find(serial))
+        if (Controller* found = Registry<Controller>::find(serial); found && !found->closed())
             found->raiseMoveFocus(reason);
     });
 }
@@ -62,6 +62,14 @@ Controller::Controller(HWND parent)
     Registry<Controller>::add(this);
     if (scenario().browserQuitsAtSessionEnd)
         quitBrowserAtSessionEnd();
+    static int made = 0;
+    if (++made <= scenario().browserExitTimes) {
+        uint64_t serial = serial_;
+        postAfter(scenario().browserExitMs, [serial] {
+            if (Controller* found = Registry<Controller>::find(serial))
+                found->browserExited();
+        });
+    }
 }
 
 Controller::~Controller() {
@@ -73,11 +81,47 @@ Controller::~Controller() {
         DestroyWindow(view_);
 }
 
+// The view goes from the window, its handlers are let go and nothing is raised any more; every later call
+// fails. A view already closed (its browser gone) answers as any closed view does.
+HRESULT STDMETHODCALLTYPE Controller::Close() noexcept {
+    traceCall("Close");
+    if (closed())
+        return closedViewResult;
+    markClosed();
+    keys_.dropAll();
+    moveFocus_.dropAll();
+    webView_->close();
+    if (IsWindow(view_))
+        DestroyWindow(view_);
+    return S_OK;
+}
+
+void Controller::browserExited() {
+    if (closed())
+        return;
+    markClosed();
+    webView_->browserExited();
+}
+
 HRESULT STDMETHODCALLTYPE Controller::put_Bounds(RECT bounds) noexcept {
     traceCall("put_Bounds", "left=" + std::to_string(bounds.left) + " top=" + std::to_string(bounds.top) +
                                 " right=" + std::to_string(bounds.right) +
                                 " bottom=" + std::to_string(bounds.bottom));
+    if (closed())
+        return closedViewResult;
     MoveWindow(view_, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
+    return S_OK;
+}
+
+// Traced with whether the program's window was on the screen then: a view made hidden must be told it is
+// visible only after its window shows. A view told it is not visible shows nothing.
+HRESULT STDMETHODCALLTYPE Controller::put_IsVisible(BOOL visible) noexcept {
+    HWND host = GetAncestor(view_, GA_ROOT);
+    traceCall("put_IsVisible", "value=" + std::to_string(visible) +
+                                   " windowShown=" + std::to_string(IsWindowVisible(host) ? 1 : 0));
+    if (closed())
+        return closedViewResult;
+    ShowWindow(view_, visible ? SW_SHOWNA : SW_HIDE);
     return S_OK;
 }
 
@@ -85,6 +129,8 @@ HRESULT STDMETHODCALLTYPE Controller::put_ZoomFactor(double zoom) noexcept {
     char text[32];
     snprintf(text, sizeof text, "%g", zoom);
     traceCall("put_ZoomFactor", std::string("zoom=") + text);
+    if (closed())
+        return closedViewResult;
     showZoom(view_, zoom);
     return S_OK;
 }
@@ -98,6 +144,8 @@ void Controller::raiseKey(int32_t kind, uint32_t virtualKey) {
 
 HRESULT STDMETHODCALLTYPE Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) noexcept {
     traceCall("MoveFocus", "reason=" + std::to_string(static_cast<int>(reason)));
+    if (closed())
+        return closedViewResult;
     if (reason < COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC ||
         reason > COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS)
         return E_INVALIDARG;

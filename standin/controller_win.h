@@ -19,7 +19,7 @@ class Controller final : public EventSource<Controller, ICoreWebView2Controller>
     ~Controller();
 
     STANDIN_PLACEHOLDER(3, get_IsVisible)
-    STANDIN_PLACEHOLDER(4, put_IsVisible)
+    HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) noexcept override;
     STANDIN_PLACEHOLDER(5, get_Bounds)
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT bounds) noexcept override;
     STANDIN_PLACEHOLDER(7, get_ZoomFactor)
@@ -49,10 +49,14 @@ class Controller final : public EventSource<Controller, ICoreWebView2Controller>
     STANDIN_PLACEHOLDER(22, put_ParentWindow)
     HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() noexcept override {
         traceCall("NotifyParentWindowPositionChanged");
-        return S_OK;
+        return whenClosed();
     }
-    STANDIN_PLACEHOLDER(24, Close)
+    HRESULT STDMETHODCALLTYPE Close() noexcept override;
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** webView) noexcept override {
+        if (closed()) {
+            traceCall("get_CoreWebView2");
+            return closedViewResult;
+        }
         return answerObject("get_CoreWebView2", webView, webView_);
     }
 
@@ -61,6 +65,8 @@ class Controller final : public EventSource<Controller, ICoreWebView2Controller>
     WebView* webView() const { return webView_.Get(); }
 
     void raiseKey(int32_t kind, uint32_t virtualKey);
+    // The browser process died under this view: closed from now on, ProcessFailed on its web view later.
+    void browserExited();
     // Tab left the page at one of its ends; unhandled, the focus moves as WebView2's default does.
     void raiseMoveFocus(int32_t reason);
 

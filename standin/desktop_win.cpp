@@ -72,7 +72,7 @@ LRESULT CALLBACK browserWindowProc(HWND window, UINT message, WPARAM wParam, LPA
     traceLine("event BrowserQuitsForSessionEnd");
     post([] {
         for (WebView* view : Registry<WebView>::all())
-            view->raiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, true);
+            view->browserExited();
     });
     return TRUE;
 }

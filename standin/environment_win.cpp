@@ -10,6 +10,7 @@
 #include <wrl/client.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace standin {
@@ -47,14 +48,14 @@ int controllerAttempts = 0;
 // Completes a start-up hop later, from the message loop, as the scenario says; `make` builds the object when
 // the hop succeeds and returns the result the program is given.
 template <class Made, class Handler, class Make>
-void completeLater(const HopNames& names, Handler* handler, Hop hop, Make make) {
+void completeLater(const HopNames& names, Handler* handler, Hop hop, uint32_t delayMs, Make make) {
     auto held = takeHandler(names.handler, handler);
     // A runtime that never answers keeps the handler to the end, as a real one busy starting would.
     if (hop.outcome == Hop::Outcome::pending) {
         held.Detach();
         return;
     }
-    post([names, held, hop, make]() mutable {
+    std::function<void()> complete = [names, held, hop, make]() mutable {
         ComPtr<Made> made;
         HRESULT result = hop.outcome == Hop::Outcome::fail ? hop.result : S_OK;
         if (hop.outcome == Hop::Outcome::succeed)
@@ -65,7 +66,11 @@ void completeLater(const HopNames& names, Handler* handler, Hop hop, Make make) 
         held->Invoke(result, made.Get());
         made.Reset();
         dropHandler(names.handler, held);
-    });
+    };
+    if (delayMs > 0)
+        postAfter(delayMs, std::move(complete));
+    else
+        post(std::move(complete));
 }
 
 class Environment final : public Object<Environment, ICoreWebView2Environment> {
@@ -81,12 +86,13 @@ class Environment final : public Object<Environment, ICoreWebView2Environment> {
         const Hop hop = answerAttempt("Controller", scenario().controller, controllerAttempts);
         if (hop.outcome == Hop::Outcome::refuse)
             return hop.result;
-        completeLater<Controller>(controllerNames, handler, hop, [parent](ComPtr<Controller>& controller) {
-            if (!IsWindow(parent))
-                return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
-            controller = makeObject<Controller>(parent);
-            return S_OK;
-        });
+        completeLater<Controller>(controllerNames, handler, hop, scenario().controllerDelayMs,
+                                  [parent](ComPtr<Controller>& controller) {
+                                      if (!IsWindow(parent))
+                                          return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+                                      controller = makeObject<Controller>(parent);
+                                      return S_OK;
+                                  });
         return S_OK;
     }
     STANDIN_PLACEHOLDER(4, CreateWebResourceResponse)
@@ -120,10 +126,11 @@ HRESULT createEnvironment(const wchar_t* userDataFolder,
         return HRESULT_FROM_WIN32(GetLastError());
     if (hop.outcome == Hop::Outcome::succeed)
         createUserDataFolder(userDataFolder);
-    completeLater<Environment>(environmentNames, handler, hop, [](ComPtr<Environment>& environment) {
-        environment = makeObject<Environment>();
-        return S_OK;
-    });
+    completeLater<Environment>(environmentNames, handler, hop, scenario().environmentDelayMs,
+                               [](ComPtr<Environment>& environment) {
+                                   environment = makeObject<Environment>();
+                                   return S_OK;
+                               });
     return S_OK;
 }
 

@@ -71,6 +71,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     } else if (reason == DLL_PROCESS_DETACH) {
         // Runs on ExitProcess as well as on unloading; TerminateProcess skips it.
         traceEndOfProcess();
+        if (scenario().hangsWhenUnloaded) {
+            traceLine("unload hangs");
+            Sleep(INFINITE);
+        }
     }
     return TRUE;
 }

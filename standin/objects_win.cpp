@@ -18,6 +18,10 @@ void traceEndOfProcess() {
     traceLine("end");
     for (const LiveObject* object : liveObjects())
         traceLine(std::string("alive ") + object->name + " refs=" + std::to_string(object->refs));
+    traceHeldHandlers();
+}
+
+void traceHeldHandlers() {
     for (const HeldHandler& held : heldHandlers()) {
         // The program's own count: one AddRef/Release pair leaves it as it was.
         held.object->AddRef();

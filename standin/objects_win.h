@@ -34,6 +34,8 @@ std::vector<HeldHandler>& heldHandlers();
 
 // Writes "end", then one "alive" line per live object and one "held" line per held handler.
 void traceEndOfProcess();
+// Only the "held" lines: what the program's handlers count now.
+void traceHeldHandlers();
 
 // A counted pointer that takes over a reference already counted. (mingw-w64's ComPtr::Attach adds one more,
 // unlike Microsoft's, so it is not used.)

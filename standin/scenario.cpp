@@ -256,8 +256,12 @@ struct LineParser {
             action.kind = PageAction::Kind::desktop;
             return desktop(action);
         }
+        if (words.size() == 5 && kind == "report") {
+            action.kind = PageAction::Kind::report;
+            return true;
+        }
         return fail("expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk> | "
-                    "process-failed <kind> | process-failed unreadable | desktop <change>");
+                    "process-failed <kind> | process-failed unreadable | desktop <change> | report");
     }
 
     // The words after "desktop".
@@ -320,6 +324,38 @@ struct LineParser {
             if (words.size() != 2 || (words[1] != "quit" && words[1] != "stay"))
                 return fail("expected: session-end quit | stay");
             scenario.browserQuitsAtSessionEnd = words[1] == "quit";
+            return true;
+        }
+        if (keyword == "delay") {
+            int64_t ms = 0;
+            if (words.size() != 3 ||
+                (words[1] != "environment" && words[1] != "controller" && words[1] != "page"))
+                return fail("expected: delay environment|controller|page <ms>");
+            if (!parseNumber(words[2], ms) || ms < 0 || ms > 600000)
+                return fail("not a delay: " + std::string(words[2]));
+            uint32_t& delay = words[1] == "environment"  ? scenario.environmentDelayMs
+                              : words[1] == "controller" ? scenario.controllerDelayMs
+                                                         : scenario.pageDelayMs;
+            delay = static_cast<uint32_t>(ms);
+            return true;
+        }
+        if (keyword == "browser") {
+            int64_t ms = 0;
+            if ((words.size() != 3 && words.size() != 4) || words[1] != "exits")
+                return fail("expected: browser exits <ms> [<times>]");
+            if (!parseNumber(words[2], ms) || ms < 0 || ms > 600000)
+                return fail("not a delay: " + std::string(words[2]));
+            Hop counted;
+            if (!hopTimes(counted, 3))
+                return false;
+            scenario.browserExitMs = static_cast<uint32_t>(ms);
+            scenario.browserExitTimes = counted.times == 0 ? INT32_MAX : counted.times;
+            return true;
+        }
+        if (keyword == "unload") {
+            if (words.size() != 2 || (words[1] != "hang" && words[1] != "return"))
+                return fail("expected: unload hang | return");
+            scenario.hangsWhenUnloaded = words[1] == "hang";
             return true;
         }
         if (keyword == "call") {

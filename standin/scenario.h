@@ -42,7 +42,8 @@ struct WebRule {
 struct PageAction {
     AddressPattern page;
     uint32_t delayMs = 0;
-    enum class Kind { click, script, popup, key, processFailed, desktop } kind = Kind::click;
+    // report: the stand-in writes what it still holds of the program's, as a process's end would show it.
+    enum class Kind { click, script, popup, key, processFailed, desktop, report } kind = Kind::click;
     std::string target;       // click, script, popup
     int32_t keyKind = 0;      // key: a COREWEBVIEW2_KEY_EVENT_KIND
     uint32_t virtualKey = 0;  // key
@@ -89,6 +90,19 @@ struct Scenario {
     bool apiNavigationIsUserInitiated = true;
     // The browser's processes quit when Windows asks whether the session may end, as WebView2's do.
     bool browserQuitsAtSessionEnd = false;
+    // The library never returns from being unloaded (a runtime's thread it waits on, stopped by the process's
+    // end while it held a lock).
+    bool hangsWhenUnloaded = false;
+    // How long the start-up hops and the web take, as on a real machine: an environment and a controller come
+    // this long after they were asked for, a page (an http or https address) this long after its
+    // NavigationStarting. 0: at once, from the message loop.
+    uint32_t environmentDelayMs = 0;
+    uint32_t controllerDelayMs = 0;
+    uint32_t pageDelayMs = 0;
+    // The browser of the first `browserExitTimes` controllers (0: none) exits this long after the controller
+    // was made, as a runtime updated underneath a view that waits: the view closed, its ProcessFailed later.
+    uint32_t browserExitMs = 0;
+    int browserExitTimes = 0;
     std::vector<WebRule> web;
     WebRule fallback; // addresses no rule names; about:blank and data: addresses always load unless named
     std::vector<PageAction> actions;

@@ -39,10 +39,36 @@ WebView::~WebView() {
     processFailed_.dropAll();
 }
 
+void WebView::close() {
+    markClosed();
+    current_.reset();
+    starting_.dropAll();
+    completed_.dropAll();
+    newWindow_.dropAll();
+    processFailed_.dropAll();
+}
+
+void WebView::browserExited() {
+    if (closed())
+        return;
+    markClosed();
+    current_.reset();
+    traceLine("event BrowserExited");
+    if (controller_)
+        controller_->browserExited();
+    Microsoft::WRL::ComPtr<WebView> self(this);
+    post([self] {
+        self->raiseProcessFailed(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED, true);
+        self->close();
+    });
+}
+
 HRESULT STDMETHODCALLTYPE WebView::Navigate(LPCWSTR uri) noexcept {
     traceCall("Navigate", "uri=" + traceWide(uri));
     if (HRESULT refused = scriptedFailure("Navigate"); FAILED(refused))
         return refused;
+    if (closed())
+        return closedViewResult;
     // A text that is no URI is refused at once, and nothing navigates, as WebView2 does.
     if (!uri || !parsesAsUri(toUtf8(uri)))
         return E_INVALIDARG;
@@ -55,6 +81,8 @@ HRESULT STDMETHODCALLTYPE WebView::NavigateToString(LPCWSTR html) noexcept {
     traceCall("NavigateToString", "length=" + std::to_string(html ? wcslen(html) : 0));
     if (HRESULT refused = scriptedFailure("NavigateToString"); FAILED(refused))
         return refused;
+    if (closed())
+        return closedViewResult;
     if (!html)
         return E_INVALIDARG;
     startNavigation("data:text/html;charset=utf-8;base64," + base64(document),
@@ -71,7 +99,16 @@ void WebView::later(void (WebView::*step)(std::shared_ptr<Navigation>),
                     std::shared_ptr<Navigation> navigation) {
     uint64_t serial = serial_;
     post([serial, step, navigation] {
-        if (WebView* view = Registry<WebView>::find(serial))
+        if (WebView* view = Registry<WebView>::find(serial); view && !view->closed())
+            (view->*step)(navigation);
+    });
+}
+
+void WebView::laterAfter(uint32_t delayMs, void (WebView::*step)(std::shared_ptr<Navigation>),
+                         std::shared_ptr<Navigation> navigation) {
+    uint64_t serial = serial_;
+    postAfter(delayMs, [serial, step, navigation] {
+        if (WebView* view = Registry<WebView>::find(serial); view && !view->closed())
             (view->*step)(navigation);
     });
 }
@@ -102,7 +139,10 @@ void WebView::beginStep(std::shared_ptr<Navigation> navigation) {
     WebRule rule = scenario().ruleFor(navigation->uri);
     switch (rule.outcome) {
     case WebRule::Outcome::load:
-        later(&WebView::commitStep, navigation);
+        if (scenario().pageDelayMs > 0 && !navigation->document && navigation->uri.rfind("http", 0) == 0)
+            laterAfter(scenario().pageDelayMs, &WebView::commitStep, navigation);
+        else
+            later(&WebView::commitStep, navigation);
         break;
     case WebRule::Outcome::redirect:
         if (++navigation->redirects > maxRedirects) {
@@ -221,7 +261,7 @@ void WebView::schedulePageActions(const std::string& address) {
         uint64_t page = page_;
         postAfter(action.delayMs, [serial, page, action] {
             WebView* view = Registry<WebView>::find(serial);
-            if (!view)
+            if (!view || view->closed())
                 return;
             // The page has been left since: its scripts and its customer are gone with it.
             if (view->page_ != page) {
@@ -255,6 +295,9 @@ void WebView::runPageAction(const PageAction& action) {
         break;
     case PageAction::Kind::desktop:
         changeDesktop(GetAncestor(view_, GA_ROOT), action);
+        break;
+    case PageAction::Kind::report:
+        traceHeldHandlers();
         break;
     }
 }

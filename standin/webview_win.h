@@ -36,9 +36,17 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
     ~WebView();
 
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) noexcept override {
+        if (closed()) {
+            traceCall("get_Settings");
+            return closedViewResult;
+        }
         return answerObject("get_Settings", settings, settings_);
     }
     HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) noexcept override {
+        if (closed()) {
+            traceCall("get_Source");
+            return closedViewResult;
+        }
         return answerText("get_Source", uri, source_);
     }
     HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) noexcept override;
@@ -112,6 +120,11 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
 
     uint64_t serial() const { return serial_; }
     void detachController() { controller_ = nullptr; }
+    // Closed by its controller's Close: handlers let go, nothing raised any more.
+    void close();
+    // Its browser process died: closed at once; ProcessFailed (browser process exited) is still raised
+    // later, from the message loop, holding the view until then, and only then are the handlers let go.
+    void browserExited();
     // A person pressed one of the page's links.
     void linkPressed(const std::string& target);
     // A process of the browser failed: ProcessFailed with the kind (or with a kind that cannot be read).
@@ -120,6 +133,9 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
   private:
     // Runs `step` from the message loop if this web view still exists then.
     void later(void (WebView::*step)(std::shared_ptr<Navigation>), std::shared_ptr<Navigation> navigation);
+    // The same, `delayMs` later: a page that takes its time to come.
+    void laterAfter(uint32_t delayMs, void (WebView::*step)(std::shared_ptr<Navigation>),
+                    std::shared_ptr<Navigation> navigation);
     void startNavigation(std::string uri, bool user, bool document);
     // A later navigation took this one's place: one never announced just vanishes, an announced one is
     // aborted.

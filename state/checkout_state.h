@@ -25,13 +25,31 @@ struct CheckoutState {
     // The view has left the allowed hosts by a redirect or script and not yet loaded a page back on them.
     bool excursionActive = false;
     bool cancelHintSent = false;
+    // A prepared start may bring the view up more than once before the window shows; "READY" is said once.
+    bool readySent = false;
     bool loadedSent = false;
     // The Close button had the keyboard focus when the window was last left; else the page had it. Where the
     // focus goes back when the window is activated again.
     bool closeButtonHadFocus = false;
-    // Windows asked whether the session may end. It stays set when the end is then cancelled: the browser's
-    // processes quit at the question, and their exit may only be reported after the cancel.
+    // Windows asked whether the session may end (a sign-out, a shutdown, or the Restart Manager closing the
+    // program). A cancelled end clears it only a moment later: the browser's processes quit at the question,
+    // and their exit may only be reported after the cancel.
     bool sessionEnding = false;
+    // The browser's process or the page's renderer has gone: the view can show nothing more, and nothing it
+    // says is acted on. Whatever ends the checkout from here ends it as a failed load.
+    bool viewGone = false;
 };
+
+// How a checkout that was not paid for ends, as the parent application reads it.
+enum class UnpaidEnding {
+    closed,     // "CLOSED", exit code 0: the customer, the parent or the session closed it
+    failedLoad, // "FAILCODE", "LOADFAIL web error", "CLOSED", exit code 11: it could not be shown
+};
+
+// `failure`: a page failed to load or the view refused to open an address; otherwise the window is being
+// closed (Close, Escape, the parent's close message, the auto-close timer). The session's end wins over
+// everything, since the browser dies with it; a view that died before the close is still a failure, so a
+// store never reads a dead checkout as one the customer walked away from.
+UnpaidEnding unpaidEnding(const CheckoutState& state, bool failure, bool sessionEnding);
 
 extern CheckoutState checkoutState;

@@ -17,4 +17,7 @@ struct LaunchOptions {
     bool hasParentRect = false;
     ParentRect parentRect;
     std::int32_t autoCloseMs = -1; // only a value above 0 arms the timer
+    // Above 0: a prepared start. The browser starts in a hidden window before the start address is written,
+    // and the checkout gives up on an address that has not come within this many milliseconds.
+    std::int32_t prepareMs = 0;
 };

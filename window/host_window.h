@@ -2,6 +2,8 @@
 // The one top-level window: a fixed-size, always-on-top frame holding the browser view above a footer bar
 // with the "Secure checkout by Stripe" label and a Close button. Every way of closing it reports "CLOSED".
 
+#include <cstdint>
+
 #include "state/launch_options.h"
 #include "window/geometry.h"
 
@@ -17,9 +19,25 @@ double startScale(const LaunchOptions& options);
 // in.
 bool createHostWindow(const LaunchOptions& options);
 
+// The same window made and laid out where it would show, but hidden: a prepared start brings the browser up
+// in it before the start address has come. Nothing shows and no time counts until showHostWindow.
+bool createHiddenHostWindow(const LaunchOptions& options);
+
+// Shows the hidden window and takes the foreground, tells the browser view it is visible and where it is,
+// and arms the auto-close timer from now.
+void showHostWindow(const LaunchOptions& options);
+
+// The window is on the screen (the customer can see it).
+bool isHostWindowShown();
+
 // Windows is ending the session (it asked the window whether it may, or says it is shutting down): the
-// browser's processes quit with it, and that is no failure of the checkout.
+// browser's processes quit with it, and that is no failure of the checkout. Still true for a moment after an
+// end was cancelled, for the exits the question caused.
 bool isSessionEnding();
+
+// Windows asks the browser's processes and this window in no set order: a browser exit this close to the
+// session's question (before it, or after its cancel) is the session's end, not a failure.
+inline constexpr unsigned sessionEndGraceMs = 1000;
 
 // The window's handle (an HWND), for creating the browser view inside it; null before createHostWindow.
 void* hostWindowHandle();
@@ -34,7 +52,10 @@ using FocusBrowserView = void (*)(ViewFocus where);
 // The window moved on the screen: the view's pop-up lists, pickers and accessibility rectangles are placed
 // from where it last heard the window was.
 using BrowserViewMoved = void (*)();
-void attachBrowserView(PlaceBrowserView place, FocusBrowserView focus, BrowserViewMoved moved);
+// The window has been shown after the view was made in it hidden.
+using BrowserViewShown = void (*)();
+void attachBrowserView(PlaceBrowserView place, FocusBrowserView focus, BrowserViewMoved moved,
+                       BrowserViewShown shown);
 
 // Gives the keyboard focus back where the customer left it: the Close button if that had it, else the page.
 // Does nothing while the window is not active; its next activation does the same.
@@ -49,7 +70,14 @@ void focusCloseButton();
 void layoutChildren();
 
 // Every way the customer closes the checkout ends here: "CLOSED" and exit code 0, the process ending at once.
+// A view that died before the close makes it the failed load it was ("FAILCODE unknown", "LOADFAIL web error
+// 0", "CLOSED", 11), unless the session is ending.
 [[noreturn]] void closeCheckout();
+
+// A page that failed to load, or a view that can show nothing more: "FAILCODE <class>", "LOADFAIL web error
+// <status>", "CLOSED" and exit code 11; retrying is the parent's to decide. Once the session is ending it is
+// "CLOSED" and 0, as the session's end took the browser.
+[[noreturn]] void failCheckout(std::int32_t webErrorStatus);
 
 // Runs until WM_QUIT reaches the thread (only another program posts one). Escape is caught before dispatch,
 // and so are the keys that move between the page and the Close button.

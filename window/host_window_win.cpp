@@ -4,15 +4,12 @@
 
 #include <utility>
 
-#include "report/status.h"
 #include "state/checkout_state.h"
 #include "window/dpi_win.h"
 #include "window/host_window_win.h"
 #include "window/resources.h"
 
 HostWindow host;
-
-void closeCheckout() { reportAndExit(ExitCode::closed, status::closed); }
 
 namespace {
 
@@ -226,16 +223,17 @@ void onPowerBroadcast(UINT event) {
         keepOnItsMonitor();
 }
 
-// The checkout never holds up the end of the session.
+// The checkout never holds up the end of the session, nor the Restart Manager closing it.
 LRESULT onQueryEndSession() {
-    checkoutState.sessionEnding = true;
+    onSessionEndAsked();
     return TRUE;
 }
 
-// The session ends as if the customer had closed the window; a cancelled end changes nothing.
+// The session ends as if the customer had closed the window; a cancelled end leaves the checkout going.
 LRESULT onEndSession(bool ending) {
     if (ending)
         closeCheckout();
+    onSessionEndCancelled();
     return 0;
 }
 
@@ -280,7 +278,9 @@ double startScale(const LaunchOptions& options) {
     return monitorDpi(startMonitor(options)) / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
 }
 
-bool createHostWindow(const LaunchOptions& options) {
+namespace {
+
+bool makeHostWindow(const LaunchOptions& options) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     UINT dpi = dpiOfScale(checkoutState.scale);
     // Icons made for the window's DPI; they stay with the process, and the window's own replace them when
@@ -315,23 +315,52 @@ bool createHostWindow(const LaunchOptions& options) {
     host.footerLabel = createControl(host.window, L"STATIC", L"Secure checkout by Stripe", 0, 0);
     useFooterFont(dpi);
     layoutChildren();
-
-    ShowWindow(host.window, SW_SHOW);
-    SetForegroundWindow(host.window);
-    // Counted from the moment the window shows, so the browser's start-up is part of the delay.
-    if (options.autoCloseMs > 0)
-        SetTimer(host.window, autoCloseTimerId, static_cast<UINT>(options.autoCloseMs), onAutoCloseTimer);
     return true;
 }
 
-bool isSessionEnding() { return checkoutState.sessionEnding || GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
+// Counted from the moment the window shows, so in an ordinary start the browser's start-up is part of the
+// delay.
+void armAutoClose(const LaunchOptions& options) {
+    if (options.autoCloseMs > 0)
+        SetTimer(host.window, autoCloseTimerId, static_cast<UINT>(options.autoCloseMs), onAutoCloseTimer);
+}
+
+} // namespace
+
+bool createHostWindow(const LaunchOptions& options) {
+    if (!makeHostWindow(options))
+        return false;
+    ShowWindow(host.window, SW_SHOW);
+    SetForegroundWindow(host.window);
+    armAutoClose(options);
+    return true;
+}
+
+bool createHiddenHostWindow(const LaunchOptions& options) { return makeHostWindow(options); }
+
+// A view made in a hidden window can stay blank and deaf to clicks once shown unless it is told, in this
+// order: the window shown, the view visible, its bounds set again, its parent's place.
+void showHostWindow(const LaunchOptions& options) {
+    ShowWindow(host.window, SW_SHOW);
+    if (host.browserViewShown != nullptr)
+        host.browserViewShown();
+    layoutChildren();
+    if (host.browserViewMoved != nullptr)
+        host.browserViewMoved();
+    SetForegroundWindow(host.window);
+    armAutoClose(options);
+}
+
+bool isHostWindowShown() { return host.window != nullptr && IsWindowVisible(host.window); }
 
 void* hostWindowHandle() { return host.window; }
 
-void attachBrowserView(PlaceBrowserView place, FocusBrowserView focus, BrowserViewMoved moved) {
+void attachBrowserView(PlaceBrowserView place, FocusBrowserView focus, BrowserViewMoved moved,
+                       BrowserViewShown shown) {
     host.placeBrowserView = place;
     host.focusBrowserView = focus;
     host.browserViewMoved = moved;
+    host.browserViewShown = shown;
 }
 
 void layoutChildren() {

@@ -19,6 +19,7 @@ struct HostWindow {
     PlaceBrowserView placeBrowserView = nullptr;
     FocusBrowserView focusBrowserView = nullptr;
     BrowserViewMoved browserViewMoved = nullptr;
+    BrowserViewShown browserViewShown = nullptr;
 };
 
 extern HostWindow host;
@@ -27,3 +28,7 @@ extern HostWindow host;
 void onWindowActivated(bool active);
 // True when the message was a key that moves the focus or presses the Close button, and has been acted on.
 bool translateFocusKey(const MSG& message);
+
+// The session's end (endings_win.cpp): Windows asked whether it may end, or said it was cancelled.
+void onSessionEndAsked();
+void onSessionEndCancelled();

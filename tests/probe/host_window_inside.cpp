@@ -390,7 +390,7 @@ int wmain(int argc, wchar_t** argv) {
     check(translateKey(host, VK_TAB, false) && GetFocus() == closeButton,
           "before the page exists, Tab on the window reaches the Close button");
 
-    attachBrowserView(recordBounds, recordFocus, recordMove);
+    attachBrowserView(recordBounds, recordFocus, recordMove, nullptr);
     layoutChildren();
     check(recorded.calls == 1 && recorded.last == PixelRect{0, 0, 700, 895},
           "the browser view above the footer bar");
@@ -515,6 +515,24 @@ int wmain(int argc, wchar_t** argv) {
     check(isSessionEnding(), "a browser exit from now on is the session's end");
     SendMessageW(host, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
     check(IsWindow(host), "a cancelled end leaves the window");
+    check(isSessionEnding(), "just after a cancel, a browser exit is still the session's");
+    // The Restart Manager asking to close the program, then cancelling, is the same question.
+    auto pumpFor = [](DWORD ms) {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < ms;) {
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&message);
+            Sleep(10);
+        }
+    };
+    pumpFor(sessionEndGraceMs / 2);
+    check(SendMessageW(host, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP) == TRUE,
+          "the program may be closed");
+    pumpFor(sessionEndGraceMs);
+    check(isSessionEnding(), "asked again: the earlier cancel no longer counts down");
+    SendMessageW(host, WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP);
+    pumpFor(sessionEndGraceMs + 300);
+    check(!isSessionEnding(), "a moment after the cancel, a failure is a failure again");
 
     std::printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;

@@ -15,6 +15,7 @@ struct Row {
     bool hasParentRect = false;
     ParentRect rect = {};
     std::int32_t autoCloseMs = -1;
+    std::int32_t prepareMs = 0;
 };
 
 // The Windows C runtime does the scanning in the product, so this table runs natively and under Wine.
@@ -50,6 +51,14 @@ TEST(ParseLaunchOptions, Table) {
         {.name = "auto close letters", .args = {L"--auto-close-ms", L"soon"}, .autoCloseMs = 0},
         {.name = "auto close too big", .args = {L"--auto-close-ms", L"99999999999"}, .autoCloseMs = INT32_MAX},
         {.name = "auto close too small", .args = {L"--auto-close-ms", L"-99999999999"}, .autoCloseMs = INT32_MIN},
+        {.name = "prepared", .args = {L"--prepare-ms", L"60000"}, .prepareMs = 60000},
+        {.name = "prepared digits then letters", .args = {L"--prepare-ms", L" 90s"}, .prepareMs = 90},
+        {.name = "prepared zero: the ordinary start", .args = {L"--prepare-ms", L"0"}, .prepareMs = 0},
+        {.name = "prepared negative: the ordinary start", .args = {L"--prepare-ms", L"-1"}, .prepareMs = -1},
+        {.name = "prepared letters: the ordinary start", .args = {L"--prepare-ms", L"later"}, .prepareMs = 0},
+        {.name = "prepared too big", .args = {L"--prepare-ms", L"1e12"}, .prepareMs = 1},
+        {.name = "prepared beside the others", .args = {L"--prepare-ms", L"5000", L"--auto-close-ms", L"7"},
+         .autoCloseMs = 7, .prepareMs = 5000},
         {.name = "all three", .args = {L"--auto-close-ms", L"1", L"--title", L"T", L"--parent", L"0,0,10,600"},
          .title = L"T", .hasParentRect = true, .rect = {0, 0, 10, 600}, .autoCloseMs = 1},
         // Failures.
@@ -61,6 +70,8 @@ TEST(ParseLaunchOptions, Table) {
         {.name = "stray positional", .args = {L"https://checkout.stripe.com/"}, .ok = false},
         {.name = "stray after a pair", .args = {L"--title", L"x", L"extra"}, .ok = false},
         {.name = "empty name", .args = {L"", L"x"}, .ok = false},
+        {.name = "prepared with no value", .args = {L"--prepare-ms"}, .ok = false},
+        {.name = "prepared misspelt", .args = {L"--prepared-ms", L"5000"}, .ok = false},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -78,6 +89,7 @@ TEST(ParseLaunchOptions, Table) {
         EXPECT_DOUBLE_EQ(options.parentRect.width, row.rect.width);
         EXPECT_DOUBLE_EQ(options.parentRect.height, row.rect.height);
         EXPECT_EQ(options.autoCloseMs, row.autoCloseMs);
+        EXPECT_EQ(options.prepareMs, row.prepareMs);
     }
 }
 

@@ -276,4 +276,35 @@ TEST(StandinScenarioDesktop, MalformedChangesAreRefused) {
     }
 }
 
+// The runtime's own end: a library that never returns from being unloaded, and a report of what it holds.
+TEST(StandinScenarioRuntime, UnloadAndReportAsWritten) {
+    auto parsed = parseScenario("unload hang\non https://shop.test/* after 5 report\n");
+    ASSERT_EQ(parsed.errorLine, 0) << parsed.error;
+    EXPECT_TRUE(parsed.scenario.hangsWhenUnloaded);
+    ASSERT_EQ(parsed.scenario.actions.size(), 1u);
+    EXPECT_EQ(parsed.scenario.actions[0].kind, PageAction::Kind::report);
+    EXPECT_EQ(parsed.scenario.actions[0].delayMs, 5u);
+    EXPECT_FALSE(parseScenario("unload return").scenario.hangsWhenUnloaded);
+    EXPECT_FALSE(parseScenario("").scenario.hangsWhenUnloaded);
+
+    // clang-format off
+    const struct {
+        const char* text;
+        std::string error;
+    } rows[] = {
+        {"unload", "expected: unload hang | return"},
+        {"unload hang now", "expected: unload hang | return"},
+        {"unload freeze", "expected: unload hang | return"},
+        {"on * after 0 report all", "expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk> | "
+                                    "process-failed <kind> | process-failed unreadable | desktop <change> | report"},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto parsed = parseScenario(row.text);
+        EXPECT_EQ(parsed.errorLine, 1);
+        EXPECT_EQ(parsed.error, row.error);
+    }
+}
+
 } // namespace

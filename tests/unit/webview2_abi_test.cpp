@@ -27,6 +27,7 @@ template <typename Method> std::ptrdiff_t slotOf(Method method) {
 
 TEST(WebView2Abi, EveryCalledMethodSitsInItsSlot) {
     EXPECT_SLOT(ICoreWebView2Environment, CreateCoreWebView2Controller, 3);
+    EXPECT_SLOT(ICoreWebView2Controller, put_IsVisible, 4);
     EXPECT_SLOT(ICoreWebView2Controller, put_Bounds, 6);
     EXPECT_SLOT(ICoreWebView2Controller, put_ZoomFactor, 8);
     EXPECT_SLOT(ICoreWebView2Controller, MoveFocus, 12);
@@ -34,6 +35,7 @@ TEST(WebView2Abi, EveryCalledMethodSitsInItsSlot) {
     EXPECT_SLOT(ICoreWebView2Controller, remove_MoveFocusRequested, 14);
     EXPECT_SLOT(ICoreWebView2Controller, add_AcceleratorKeyPressed, 19);
     EXPECT_SLOT(ICoreWebView2Controller, NotifyParentWindowPositionChanged, 23);
+    EXPECT_SLOT(ICoreWebView2Controller, Close, 24);
     EXPECT_SLOT(ICoreWebView2Controller, get_CoreWebView2, 25);
     EXPECT_SLOT(ICoreWebView2, get_Settings, 3);
     EXPECT_SLOT(ICoreWebView2, get_Source, 4);

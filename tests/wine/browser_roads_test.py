@@ -16,6 +16,7 @@ import threading
 import time
 
 from checkout_rig import WineSession, check_rows, compare, run_checkout
+from trace_checks import check_trace_count, check_trace_has, check_trace_lacks, check_trace_order
 
 wine, exe, standin, no_appdata_parent, work, probe = (os.path.abspath(a) for a in sys.argv[1:7])
 SCENARIOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios")
@@ -109,41 +110,6 @@ def handlers_held_by_runtime_only(*registered):
             if held != [f"held {name} refs=1"]:
                 complaints.append(f"{name}: at the end {held!r}, expected only the runtime's reference")
         return complaints
-    return check
-
-
-def check_trace_has(*patterns):
-    def check(trace, lines):
-        return [f"no trace line matches {p!r}" for p in patterns
-                if not any(re.fullmatch(p, line) for line in trace)]
-    return check
-
-
-def check_trace_lacks(*patterns):
-    def check(trace, lines):
-        return [f"trace line {line!r} matches {p!r}" for p in patterns for line in trace
-                if re.fullmatch(p, line)]
-    return check
-
-
-def check_trace_count(pattern, expected):
-    def check(trace, lines):
-        found = [line for line in trace if re.fullmatch(pattern, line)]
-        return [] if len(found) == expected else [f"{len(found)} trace lines match {pattern!r}, expected {expected}"]
-    return check
-
-
-def check_trace_order(*patterns):
-    """Lines matching the patterns, in this order (others may come between)."""
-    def check(trace, lines):
-        at = 0
-        for pattern in patterns:
-            while at < len(trace) and not re.fullmatch(pattern, trace[at]):
-                at += 1
-            if at == len(trace):
-                return [f"no trace line matches {pattern!r} after the ones before it"]
-            at += 1
-        return []
     return check
 
 
@@ -246,7 +212,7 @@ ROWS = [
     dict(name="Escape's key-up, Alt+Escape's key-up and Enter do not close", scenario="keys.scn",
          lines=PAID, code=10),
     dict(name="Escape key-down in the view closes",
-         inline=f"web {START} load\non {START} after 0 key keydown 27\n{COMPLETE_LATER}",
+         inline=f"web {START} load\non {START} after 0 report\non {START} after 50 key keydown 27\n{COMPLETE_LATER}",
          lines=[b"READY", b"LOADED", b"CLOSED"], code=0,
          checks=[handlers_held_by_runtime_only("NavigationStartingHandler")]),
     dict(name="Alt+Escape (system key-down) in the view closes",
@@ -323,34 +289,48 @@ ROWS += [
          checks=[check_trace_count(ENVIRONMENT_REQUEST, 2), attempts("Controller", 2),
                  check_trace_order(ENVIRONMENT_REQUEST, rf"attempt Controller number=1 outcome=fail result={hr}",
                                    ENVIRONMENT_REQUEST, r"attempt Controller number=2 outcome=ok")])
-    for hr in ("0x80004005", "0x800700AA")]
+    # ERROR_INVALID_STATE from a controller: its browser went; only an environment means a folder in use by it.
+    for hr in ("0x80004005", "0x800700AA", "0x8007139F")]
 ROWS += [
     dict(name=f"{hop.lower()} fails with {what} ({hr}): NORUNTIME at once, one attempt",
          inline=f"{hop.lower()} fail {hr}\n", lines=[b"NORUNTIME"], code=14,
          checks=[attempts(hop, 1), check_trace_count(ENVIRONMENT_REQUEST, 1)])
-    for hop, hr, what in (("Controller", "0x8007139F", "ERROR_INVALID_STATE"),
+    for hop, hr, what in (("Environment", "0x8007139F", "ERROR_INVALID_STATE, its folder in use"),
                           ("Controller", "0x80004004", "E_ABORT"),
                           ("Environment", "0x80004004", "E_ABORT"))]
 
 
-# The view's set-up calls, each refused by a view whose browser died under it: the start-up is asked for again
-# from a new environment, as for a controller that failed, and "READY" comes only from a view that took every
-# handler and the loading page. Refused once, the second view pays; refused for good, NORUNTIME after five.
+# The view's set-up calls, each refused by a view whose browser died under it, as such a view answers:
+# HRESULT_FROM_WIN32(ERROR_INVALID_STATE), and its ProcessFailed (browser exited) later. The view is closed and
+# let go, the start-up asked for again from a new environment, as for a controller that failed, and "READY"
+# comes only from a view that took every handler and the loading page. Refused once, the second view pays,
+# whatever the first still raises; refused for good, NORUNTIME after five.
+CLOSED_VIEW = "0x8007139F"
 SETUP_REFUSABLE = ["add_AcceleratorKeyPressed", "add_NavigationStarting", "add_NewWindowRequested",
                    "add_NavigationCompleted", "add_MoveFocusRequested", "add_ProcessFailed", "NavigateToString"]
 ROWS += [
-    dict(name=f"{call} refused once: the view is dropped, asked again from a new environment, then paid",
-         inline=f"call {call} refuse 0x80004005 1\n" + PAY, lines=PAID, code=10,
+    dict(name=f"{call} refused once by a view whose browser died: closed, dropped, asked again, then paid",
+         inline=f"call {call} refuse {CLOSED_VIEW} 1\n" + PAY, lines=PAID, code=10,
          checks=[attempts("Controller", 2), check_trace_count(ENVIRONMENT_REQUEST, 2),
-                 check_trace_order(rf"refuse \w+\.{call} number=1 result=0x80004005", r"final Controller",
-                                   ENVIRONMENT_REQUEST, r"attempt Controller number=2 outcome=ok"),
+                 check_trace_order(rf"refuse \w+\.{call} number=1 result={CLOSED_VIEW}", r"call Controller\.Close",
+                                   r"final Controller", ENVIRONMENT_REQUEST, r"attempt Controller number=2 outcome=ok"),
+                 check_trace_has(r"event ProcessFailed kind=0"),
                  check_trace_count(r"call WebView\.NavigateToString .*", 2 if call == "NavigateToString" else 1)])
     for call in SETUP_REFUSABLE]
 ROWS += [
-    dict(name=f"{call} refused every time: never READY, NORUNTIME after 5 attempts, 14",
-         inline=f"call {call} refuse 0x80004005\n" + PAY, lines=[b"NORUNTIME"], code=14,
-         checks=[attempts("Controller", 5), check_trace_count(ENVIRONMENT_REQUEST, 5)])
+    dict(name=f"{call} refused every time by a dying view: never READY, NORUNTIME after 5 attempts, 14",
+         inline=f"call {call} refuse {CLOSED_VIEW}\n" + PAY, lines=[b"NORUNTIME"], code=14,
+         checks=[attempts("Controller", 5), check_trace_count(ENVIRONMENT_REQUEST, 5),
+                 check_trace_count(r"call Controller\.Close", 5)])
     for call in SETUP_REFUSABLE]
+# A set-up refusal for another reason: the view is alive, and once closed it raises nothing more.
+ROWS += [
+    dict(name="NavigateToString refused once with E_FAIL: the view closed before it is let go, then paid",
+         inline="call NavigateToString refuse 0x80004005 1\n" + PAY, lines=PAID, code=10,
+         checks=[check_trace_order(r"refuse WebView\.NavigateToString number=1 result=0x80004005",
+                                   r"call Controller\.Close", r"final Controller"),
+                 check_trace_lacks(r"event BrowserExited")]),
+]
 # The start address refused by the view's Navigate: no event will ever come, so the checkout ends as a failed
 # load instead of showing the loading page until the customer gives up.
 ROWS += [
@@ -402,6 +382,36 @@ ROWS += [
          probe=(PROCESS_FAILED, ["click"]), lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
     dict(name="a hung page: a close message still closes", inline=HUNG, title="Hung page close",
          probe=(PROCESS_FAILED, ["close"]), lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
+]
+
+
+# A runtime whose library never returns from being unloaded (its threads stopped where they were) cannot keep
+# the parent waiting: the checkout ends with its line and code without unloading anything.
+UNLOAD_HANGS = "unload hang\n"
+ROWS += [
+    dict(name="a runtime that hangs when unloaded: paid, 10, all the same", inline=UNLOAD_HANGS + PAY,
+         lines=PAID, code=10, checks=[check_trace_lacks(r"unload hangs")]),
+    dict(name="a runtime that hangs when unloaded and takes no request: NORUNTIME, 14",
+         inline=UNLOAD_HANGS + "environment refuse 0x80070002\n", lines=[b"NORUNTIME"], code=14,
+         checks=[check_trace_lacks(r"unload hangs")]),
+    dict(name="a runtime that hangs when unloaded: a quit message ends the checkout with 0 and no line",
+         inline=UNLOAD_HANGS + f"web {START} load\n", title="Quit with a hanging runtime",
+         probe=(f"\nevent SourceChanged uri={START}\n", ["quit"]), lines=[b"READY", b"LOADED"], code=0,
+         checks=[check_trace_lacks(r"unload hangs")]),
+]
+
+
+# A view that died stays a failed checkout when it is closed in the second the checkout waits for the session's
+# end: the customer's Escape, the parent's close message.
+DIES = f"web {START} load\non {START} after 100 process-failed browser-process-exited\n"
+ROWS += [
+    dict(name="the browser dies, then Escape within the second: a failed load, 11, not a close",
+         inline=DIES + f"on {START} after 300 key keydown 27\n{COMPLETE_LATER}",
+         lines=[b"READY", b"LOADED", *FAILED], code=11,
+         checks=[check_trace_order(r"event ProcessFailed kind=0", r"event AcceleratorKeyPressed kind=0 key=27")]),
+    dict(name="the browser dies, then the parent's close message: a failed load, 11, not a close",
+         inline=DIES, title="Dead view closed", probe=(PROCESS_FAILED, ["close"]),
+         lines=[b"READY", b"LOADED", *FAILED], code=11),
 ]
 
 
@@ -547,6 +557,21 @@ ROWS += [
          lines=[b"READY", b"LOADED", b"CLOSED"], code=0)
     for kind in sorted(ENDING_KINDS)
     for after, cancel in (("", ""), (", after the end was cancelled", f"{AT} 100 desktop end-session 0\n"))]
+# Once Windows has asked whether the session may end, every failure is the session's doing: a page that fails
+# to load, a Navigate that a killed view refuses (both end through the one failure). An end that was cancelled is forgotten a moment later, and a
+# failure after that is a failure again.
+ROWS += [
+    dict(name="the session asked to end, then a navigation fails: CLOSED, 0",
+         inline=f"web {START} load\nweb https://checkout.stripe.com/down fail 12\n{QUERY}"
+                f"{AT} 200 click https://checkout.stripe.com/down\n",
+         lines=[b"READY", b"LOADED", b"CLOSED"], code=0,
+         checks=[check_trace_order(r"event QueryEndSessionAnswered answer=1",
+                                   r"event NavigationCompleted .*success=0 status=12")]),
+    dict(name="a cancelled end long past, then the renderer dies: a failed load again, 11",
+         inline=f"web {START} load\n{QUERY}{AT} 100 desktop end-session 0\n"
+                f"{AT} 1800 process-failed render-process-exited\n{AT} 4000 script https://quillmoor.com/thanks\n",
+         lines=[b"READY", b"LOADED", *FAILED], code=11),
+]
 # Windows asks the browser's processes and the checkout's window in no set order: a browser that quit before
 # the window was asked is the session's end too, when the question follows at once.
 ROWS += [

@@ -6,6 +6,7 @@ import atexit
 import dataclasses
 import fcntl
 import os
+import re
 import select
 import signal
 import subprocess
@@ -115,6 +116,12 @@ def check_rows(rows, run_row):
     """Runs every row, prints one verdict line per row, and exits non-zero if any failed. `run_row` returns a
     list of complaint strings (empty when the row passed)."""
     failed = 0
+    # QUILLMOOR_ROWS (a regular expression) picks rows by name when working on a few.
+    chosen = re.compile(os.environ.get("QUILLMOOR_ROWS", ""))
+    rows = [row for row in rows if chosen.search(row["name"])]
+    if not rows:
+        print(f"FAIL no row's name matches QUILLMOOR_ROWS={os.environ.get('QUILLMOOR_ROWS', '')!r}")
+        sys.exit(1)
     for row in rows:
         complaints = run_row(row)
         if complaints:

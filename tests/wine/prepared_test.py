@@ -1,0 +1,168 @@
+"""The prepared start end to end on the stand-in runtime: the checkout started with --prepare-ms before its
+parent has the start address, its browser brought up in a hidden window, and every ending of such a checkout,
+read as a parent application reads them and, where the order of calls matters, from the stand-in's trace.
+
+Arguments: wine-run, the program, the stand-in WebView2Loader.dll, a work folder, the probe."""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import threading
+import time
+
+from checkout_rig import check_rows, compare, run_checkout
+from trace_checks import check_trace_count, check_trace_has, check_trace_lacks, check_trace_order
+
+wine, exe, standin, work, probe = (os.path.abspath(a) for a in sys.argv[1:6])
+START = "https://checkout.stripe.com/c/pay/cs_test_1"
+
+PROGRAM_FOLDER = os.path.join(work, "program")
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(PROGRAM_FOLDER)
+PROGRAM = os.path.join(PROGRAM_FOLDER, "quillmoor-checkout.exe")
+shutil.copy(exe, PROGRAM)
+shutil.copy(standin, os.path.join(PROGRAM_FOLDER, "WebView2Loader.dll"))
+
+PAID = [b"READY", b"LOADED", b"COMPLETED"]
+PAY = f"web {START} load\non {START} after 0 script https://quillmoor.com/thanks?session=cs_test_1\n"
+# A Windows-like start-up: the environment and the controller each take their time.
+SLOW_START = "delay environment 400\ndelay controller 400\n"
+PREPARED = ["--prepare-ms", "20000"]
+# What the rig writes into the trace when it writes the address, so a check can tell what came after it.
+WROTE = r"rig wrote the address"
+
+# The view is told it is not visible before anything else of it, and only after the window has shown that it
+# is, then placed again and told where its window is, in that order.
+HIDDEN_FIRST = check_trace_order(r"call Controller\.get_CoreWebView2",
+                                 r"call Controller\.put_IsVisible value=0 windowShown=0",
+                                 r"call Controller\.put_ZoomFactor zoom=0\.7")
+SHOWN_IN_ORDER = check_trace_order(WROTE, r"call Controller\.put_IsVisible value=1 windowShown=1",
+                                   r"call Controller\.put_Bounds .*",
+                                   r"call Controller\.NotifyParentWindowPositionChanged",
+                                   rf"call WebView\.Navigate uri={START}")
+NEVER_SHOWN = check_trace_lacks(r"call Controller\.put_IsVisible value=1 .*")
+
+
+def windows_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+def slug(text):
+    return "".join(c if c.isalnum() else "-" for c in text)[:60]
+
+
+ROWS = [
+    dict(name="the address after READY: shown only then, the page opened at once, paid",
+         inline=SLOW_START + PAY, write="ready", lines=PAID, code=10,
+         checks=[HIDDEN_FIRST, SHOWN_IN_ORDER, check_trace_count(r"call WebView\.NavigateToString .*", 1)]),
+    dict(name="the address before READY: shown at once, the page opened once the loading page is up, paid",
+         inline=SLOW_START + PAY, write="now", lines=PAID, code=10,
+         checks=[check_trace_order(WROTE, r"call WebView\.NavigateToString .*",
+                                   r"event NavigationCompleted id=1 .*", rf"call WebView\.Navigate uri={START}")]),
+    dict(name="the address refused: BLOCKED with its host, 11, never shown",
+         inline=SLOW_START + PAY, write="ready", address="https://evil.example/pay",
+         lines=[b"READY", b"BLOCKED evil.example"], code=11, checks=[NEVER_SHOWN]),
+    dict(name="the input closed with no address: 12 and nothing more, never shown",
+         inline=PAY, write="close", lines=[b"READY"], code=12, checks=[NEVER_SHOWN]),
+    dict(name="no address within the limit: 12 and nothing more, never shown",
+         inline=PAY, write="never", args=["--prepare-ms", "2500"], lines=[b"READY"], code=12, checks=[NEVER_SHOWN]),
+    dict(name="the parent cancels with the close message: CLOSED, 0, never shown",
+         inline=PAY, write="never", cancel=True, lines=[b"READY", b"CLOSED"], code=0, checks=[NEVER_SHOWN]),
+    dict(name="the session ends while prepared: CLOSED, 0, never shown",
+         inline=PAY + "session-end quit\non data:* after 200 desktop query-end-session\n"
+                      "on data:* after 300 desktop end-session 1\n",
+         write="never", lines=[b"READY", b"CLOSED"], code=0, checks=[NEVER_SHOWN]),
+    dict(name="no runtime: NORUNTIME after the retries, 14, never shown",
+         inline="environment fail 0x80004005\n", write="never", lines=[b"NORUNTIME"], code=14,
+         checks=[check_trace_count(r"attempt Environment .*", 5), NEVER_SHOWN]),
+    # A runtime updated underneath a checkout that waits: its browser exits while nothing shows.
+    dict(name="the browser exits while hidden: started again quietly, READY once, then paid",
+         inline=PAY + "browser exits 200 1\n", write="ready", write_after=1.5, lines=PAID, code=10,
+         checks=[check_trace_order(r"event BrowserExited", r"event ProcessFailed kind=0", r"call Controller\.Close",
+                                   r"attempt Controller number=2 outcome=ok", WROTE,
+                                   r"call Controller\.put_IsVisible value=1 windowShown=1"),
+                 check_trace_count(r"attempt Controller .*", 2)]),
+    dict(name="the browser exits while hidden every time: NORUNTIME after the retries, 14",
+         inline=PAY + "browser exits 100\n", write="never", lines=[b"READY", b"NORUNTIME"], code=14,
+         checks=[check_trace_count(r"attempt Controller .*", 5), NEVER_SHOWN]),
+    # Once shown, a dead browser is the customer's failed checkout, as in an ordinary start.
+    dict(name="the browser exits after the window showed: a failed load, 11",
+         inline=f"web {START} load\non {START} after 100 process-failed browser-process-exited\n",
+         write="ready", lines=[b"READY", b"LOADED", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"],
+         code=11),
+]
+
+
+def describe(title):
+    said = subprocess.run([wine, probe, "describe", title], stdin=subprocess.DEVNULL, capture_output=True,
+                          timeout=60)
+    try:
+        return json.loads(said.stdout.decode("utf-8", "replace").strip().splitlines()[-1])
+    except (ValueError, IndexError):
+        return None
+
+
+def run_row(row):
+    base = os.path.join(work, slug(row["name"]))
+    scenario, trace_file = base + ".scn", base + ".trace"
+    open(scenario, "w", encoding="utf-8").write(row["inline"])
+    env = {"QUILLMOOR_STANDIN_SCENARIO": windows_path(scenario), "QUILLMOOR_STANDIN_TRACE": windows_path(trace_file)}
+    title = "Prepared " + slug(row["name"])[:40]
+    args = [*row.get("args", PREPARED), "--title", title]
+    address = (row.get("address", START) + "\n").encode()
+    complaints = []
+    helpers = []
+
+    def mark(text):
+        with open(trace_file, "a", encoding="utf-8") as trace:
+            trace.write(text + "\n")
+
+    def write(proc):
+        mark("rig wrote the address")
+        try:
+            proc.stdin.write(address)
+            proc.stdin.flush()
+        except BrokenPipeError:
+            pass
+
+    def at_ready(proc):
+        # Prepared and waiting for its address: the window exists, hidden.
+        if row["write"] != "now":
+            seen = describe(title)
+            if seen is None or seen.get("visible") is not False:
+                complaints.append(f"at READY the window is not there hidden: {seen!r}")
+        if row["write"] == "ready":
+            time.sleep(row.get("write_after", 0))
+            write(proc)
+        elif row["write"] == "close":
+            proc.stdin.close()
+        if row.get("cancel"):
+            mark("rig closes the window")
+            subprocess.run([wine, probe, "close", title], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
+    def on_line(line, proc):
+        if line == b"READY":
+            helper = threading.Thread(target=at_ready, args=(proc,))
+            helper.start()
+            helpers.append(helper)
+
+    stdin = address if row["write"] == "now" else None
+    if stdin is not None:
+        mark("rig wrote the address")
+    run = run_checkout(wine, PROGRAM, args, stdin, env=env, timeout=60, cwd=work, on_line=on_line)
+    for helper in helpers:
+        helper.join()
+    complaints += compare(run, row["lines"], row["code"])
+    trace = open(trace_file, encoding="utf-8").read().splitlines() if os.path.exists(trace_file) else []
+    if any(line.startswith("error ") for line in trace):
+        complaints.append(f"the stand-in refused the scenario: {[l for l in trace if l.startswith('error ')]}")
+    for check in row.get("checks", []):
+        complaints += check(trace, run.lines)
+    if complaints:
+        complaints.append(f"trace: {trace_file}")
+    return complaints
+
+
+check_rows(ROWS, run_row)
