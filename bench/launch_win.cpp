@@ -143,11 +143,22 @@ void runOnce(const Case& which, int round, bool pollMemory, const std::string& s
     run.output = outputRead;
     run.awaited = which.awaited;
     run.sampleOn = sampleOn;
-    QueryPerformanceCounter(&run.started);
-    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &child)) {
-        std::printf("error %s cannot start: %lu\n", which.name.c_str(), GetLastError());
-        std::exit(2);
+    // Wine's CreateProcess fails with ERROR_INTERNAL_ERROR when the new process ended before it finished
+    // starting, before any of the program's code ran (NtCreateUserProcess in Wine's ntdll: the child never
+    // reached init_process_done); a busy machine meets it now and then. Only that is tried again, twice at
+    // most, and said on standard error; the time counts from the start that worked.
+    for (int attempt = 0;; ++attempt) {
+        QueryPerformanceCounter(&run.started);
+        if (CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                           &child))
+            break;
+        DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == 2) {
+            std::printf("error %s cannot start: %lu\n", which.name.c_str(), error);
+            std::exit(2);
+        }
+        std::fprintf(stderr, "note %s did not start (error %lu), started again\n", which.name.c_str(), error);
+        commandLine = which.commandLine;
     }
     run.process = child.hProcess;
     CloseHandle(inputRead);

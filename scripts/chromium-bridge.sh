@@ -11,8 +11,10 @@ quillmoor_start_bridge() {
     rm -f "$folder/port"
     python3 "$(dirname "${BASH_SOURCE[0]}")/../chromium/bridge.py" "$folder" "$@" </dev/null >&2 &
     QUILLMOOR_BRIDGE_PID=$!
-    for _ in $(seq 100); do
+    # Python's start on a busy machine can take seconds: up to 30, until the port is there or the bridge is gone.
+    for _ in $(seq 600); do
         [ -s "$folder/port" ] && break
+        kill -0 "$QUILLMOOR_BRIDGE_PID" 2>/dev/null || break
         sleep 0.05
     done
     if [ -s "$folder/port" ]; then

@@ -18,6 +18,8 @@ std::int32_t truncateToPixels(double value) {
 
 } // namespace
 
+double scaleOfDpi(std::uint32_t dpi) { return (dpi != 0 ? dpi : 96) / 96.0; }
+
 std::int32_t scaledLength(double logical, double scale) { return truncateToPixels(logical * scale + 0.5); }
 
 PixelSize scaledSize(PixelSize logical, double scale) {
@@ -94,14 +96,17 @@ PixelSize outerSize(PixelSize client, ScreenEdges frame) {
     return {client.width + frame.right - frame.left, client.height + frame.bottom - frame.top};
 }
 
+PixelSize outerSizeAtDpi(PixelSize logicalClient, std::uint32_t dpi, ScreenEdges frame) {
+    return outerSize(scaledSize(logicalClient, scaleOfDpi(dpi)), frame);
+}
+
 StartPlacement placeAtStart(const LaunchOptions& options, std::uint32_t monitorDpi, ScreenEdges frame,
                             PixelSize primaryScreen, ScreenEdges workArea) {
     StartPlacement start;
-    // A monitor whose DPI could not be read counts as 96, as Windows itself assumes.
-    start.scale = (monitorDpi != 0 ? monitorDpi : 96) / 96.0;
+    start.scale = scaleOfDpi(monitorDpi);
     start.logicalClient = hostClientLogicalSize(options, start.scale);
-    PixelSize outer = outerSize(scaledSize(start.logicalClient, start.scale), frame);
-    start.outer = placeOuterRect(options, outer, primaryScreen, workArea);
+    start.outer = placeOuterRect(options, outerSizeAtDpi(start.logicalClient, monitorDpi, frame),
+                                 primaryScreen, workArea);
     return start;
 }
 

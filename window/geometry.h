@@ -34,6 +34,9 @@ struct ScreenEdges {
     std::int32_t bottom = 0;
 };
 
+// A DPI's scale, DPI / 96. A DPI that could not be read (0) counts as 96, as Windows itself assumes.
+double scaleOfDpi(std::uint32_t dpi);
+
 // A logical length in pixels: the integer part of length * scale + 0.5, in double precision.
 std::int32_t scaledLength(double logical, double scale);
 PixelSize scaledSize(PixelSize logical, double scale);
@@ -61,6 +64,10 @@ PixelRect keepInWorkArea(PixelRect rect, ScreenEdges workArea);
 // The outer size of a client area, given what the frame adds around it at the window's DPI (the edges
 // AdjustWindowRectExForDpi makes of an empty rectangle: left and top negative).
 PixelSize outerSize(PixelSize client, ScreenEdges frame);
+
+// The outer size of the window at `dpi` that keeps its logical client size, given the frame that DPI gives
+// it: what the window asks Windows for when it is about to change scale, and the size it keeps on a monitor.
+PixelSize outerSizeAtDpi(PixelSize logicalClient, std::uint32_t dpi, ScreenEdges frame);
 
 // Where the window starts, on the monitor it goes to (the one nearest the parent's centre, else the primary
 // one): at that monitor's scale, its DPI / 96, with the frame that DPI gives it.

@@ -45,6 +45,11 @@ ScreenEdges workAreaOf(HMONITOR monitor) {
 
 UINT dpiOfScale(double scale) { return static_cast<UINT>(scale * USER_DEFAULT_SCREEN_DPI + 0.5); }
 
+// The outer size that keeps the window's logical client area at `dpi`, with the frame Windows computes there.
+PixelSize outerSizeFor(UINT dpi) {
+    return outerSizeAtDpi(host.logicalClient, dpi, edges(frameEdgesForDpi(hostStyle, hostExStyle, dpi)));
+}
+
 // Asks the system only for what the window's size and place depend on; the arithmetic is in geometry.cpp.
 StartPlacement placeHostWindow(const LaunchOptions& options, UINT dpi, HMONITOR monitor) {
     RECT frame = frameEdgesForDpi(hostStyle, hostExStyle, dpi);
@@ -112,7 +117,7 @@ HICON programIcon(int widthMetric, int heightMetric, UINT dpi) {
 
 // The window's scale, font and icons for a new DPI; the layout follows from the caller.
 void takeDpi(UINT dpi) {
-    checkoutState.scale = dpi / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
+    checkoutState.scale = scaleOfDpi(dpi);
     useFooterFont(dpi);
     HICON big = programIcon(SM_CXICON, SM_CYICON, dpi);
     HICON small = programIcon(SM_CXSMICON, SM_CYSMICON, dpi);
@@ -133,9 +138,7 @@ void takeDpi(UINT dpi) {
 void keepOnItsMonitor() {
     RECT now{};
     GetWindowRect(host.window, &now);
-    PixelSize outer =
-        outerSize(scaledSize(host.logicalClient, checkoutState.scale),
-                  edges(frameEdgesForDpi(hostStyle, hostExStyle, dpiOfScale(checkoutState.scale))));
+    PixelSize outer = outerSizeFor(dpiOfScale(checkoutState.scale));
     placeWindow({now.left, now.top, outer.width, outer.height},
                 workAreaOf(MonitorFromWindow(host.window, MONITOR_DEFAULTTONEAREST)));
     layoutChildren();
@@ -192,16 +195,48 @@ LRESULT onSize(int width, int height) {
     return 0;
 }
 
+// Windows is about to give the window another DPI: the size that keeps its logical client area there, so the
+// rectangle it suggests next is already right and the window changes size once.
+LRESULT onGetDpiScaledSize(UINT dpi, SIZE& size) {
+    PixelSize outer = outerSizeFor(dpi);
+    size = {outer.width, outer.height};
+    return TRUE;
+}
+
 // Dragged to a monitor of another scale, or the scale changed in Settings: the rectangle Windows suggests
-// (the window scaled to the new DPI), kept within the work area of the monitor it lies on. The page follows
-// by itself, as the view's rasterization scale follows the monitor.
+// (the window scaled to the new DPI). During a drag it is taken as it is: Windows' move loop keeps moving its
+// own rectangle under the cursor, and a window pulled elsewhere would jump back and forth while it straddles
+// two monitors; the move's end brings it within the work area. Otherwise it is kept within the work area of
+// the monitor it lies on at once. The page follows by itself, as the view's rasterization scale follows the
+// monitor.
 LRESULT onDpiChanged(UINT dpi, const RECT& suggested) {
     takeDpi(dpi);
-    RECT target = suggested;
-    placeWindow({target.left, target.top, target.right - target.left, target.bottom - target.top},
-                workAreaOf(MonitorFromRect(&target, MONITOR_DEFAULTTONEAREST)));
+    PixelRect target{suggested.left, suggested.top, suggested.right - suggested.left,
+                     suggested.bottom - suggested.top};
+    if (host.moving) {
+        host.rescaledWhileMoving = true;
+        moveWindow(target);
+    } else {
+        placeWindow(target, workAreaOf(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST)));
+    }
     // Also when the size came out the same and no WM_SIZE follows: the footer's lengths changed.
     layoutChildren();
+    return 0;
+}
+
+// A drag or the keyboard's Move begins.
+LRESULT onEnterSizeMove() {
+    host.moving = true;
+    host.rescaledWhileMoving = false;
+    return 0;
+}
+
+// A move that changed the window's scale ends within the work area of the monitor it was left on, at its
+// logical size there. One that did not leaves the window where the customer put it, as Windows does.
+LRESULT onExitSizeMove() {
+    host.moving = false;
+    if (std::exchange(host.rescaledWhileMoving, false))
+        keepOnItsMonitor();
     return 0;
 }
 
@@ -244,19 +279,22 @@ LRESULT onEndSession(bool ending) {
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // clang-format off
     switch (message) {
-    case WM_ACTIVATE:        return onActivate(LOWORD(wParam));
-    case WM_COMMAND:         return onCommand(LOWORD(wParam));
-    case WM_CTLCOLORSTATIC:  return onCtlColorStatic(reinterpret_cast<HDC>(wParam));
-    case WM_MOVE:            return onMove();
-    case WM_SIZE:            return onSize(LOWORD(lParam), HIWORD(lParam));
-    case WM_DPICHANGED:      return onDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
-    case WM_DISPLAYCHANGE:   return onDisplayChange();
-    case WM_SETTINGCHANGE:   onSettingChange(static_cast<UINT>(wParam)); break;
-    case WM_POWERBROADCAST:  onPowerBroadcast(static_cast<UINT>(wParam)); break;
-    case WM_QUERYENDSESSION: return onQueryEndSession();
-    case WM_ENDSESSION:      return onEndSession(wParam != FALSE);
-    case WM_CLOSE:           return onClose();
-    case WM_DESTROY:         return onClose();
+    case WM_ACTIVATE:         return onActivate(LOWORD(wParam));
+    case WM_COMMAND:          return onCommand(LOWORD(wParam));
+    case WM_CTLCOLORSTATIC:   return onCtlColorStatic(reinterpret_cast<HDC>(wParam));
+    case WM_MOVE:             return onMove();
+    case WM_SIZE:             return onSize(LOWORD(lParam), HIWORD(lParam));
+    case WM_GETDPISCALEDSIZE: return onGetDpiScaledSize(LOWORD(wParam), *reinterpret_cast<SIZE*>(lParam));
+    case WM_DPICHANGED:       return onDpiChanged(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+    case WM_ENTERSIZEMOVE:    return onEnterSizeMove();
+    case WM_EXITSIZEMOVE:     return onExitSizeMove();
+    case WM_DISPLAYCHANGE:    return onDisplayChange();
+    case WM_SETTINGCHANGE:    onSettingChange(static_cast<UINT>(wParam)); break;
+    case WM_POWERBROADCAST:   onPowerBroadcast(static_cast<UINT>(wParam)); break;
+    case WM_QUERYENDSESSION:  return onQueryEndSession();
+    case WM_ENDSESSION:       return onEndSession(wParam != FALSE);
+    case WM_CLOSE:            return onClose();
+    case WM_DESTROY:          return onClose();
     }
     // clang-format on
     return DefWindowProcW(window, message, wParam, lParam);
@@ -274,9 +312,7 @@ HWND createControl(HWND parent, const wchar_t* windowClass, const wchar_t* text,
 
 void declareDpiAwareness() { declarePerMonitorDpiAwareness(); }
 
-double startScale(const LaunchOptions& options) {
-    return monitorDpi(startMonitor(options)) / static_cast<double>(USER_DEFAULT_SCREEN_DPI);
-}
+double startScale(const LaunchOptions& options) { return scaleOfDpi(monitorDpi(startMonitor(options))); }
 
 namespace {
 

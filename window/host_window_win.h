@@ -13,6 +13,9 @@ struct HostWindow {
     HWND footerLabel = nullptr;
     // The client area the window keeps at every scale, in logical pixels, unless a work area forces less.
     PixelSize logicalClient;
+    // Between WM_ENTERSIZEMOVE and WM_EXITSIZEMOVE, and whether the window's DPI changed in between.
+    bool moving = false;
+    bool rescaledWhileMoving = false;
     HFONT footerFont = nullptr; // the stock GUI font at the system's DPI, else one of our own
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;

@@ -15,7 +15,8 @@ the Windows timing, see windows_timing; the holding timing ignores them).
 Every row that loads (LOADED) asked the world for its start address's document once (unless its asked_times
 says how often), every move of the checkout window in any row is told to the view (the bridge says "move not
 notified" of one that was not), and no document commits in the view without a navigation the checkout allowed
-(the bridge says "unannounced commit" of one)."""
+(the bridge says "unannounced commit" of one). A run that Wine itself failed to start (rig_failure) is started
+again; a failing row says how its run started (launch_said)."""
 
 import os
 import re
@@ -32,6 +33,14 @@ import real_rig as rig  # noqa: E402
 # several times as long as alone, and a step that is cut off says nothing of what it saw.
 ROW_LIMIT_S = 150
 READY_LOADED = [b"READY", b"LOADED"]
+
+# Wine's own failures to start a process: ntdll prints them and exits with 1 while the process connects to its
+# wineserver, before any of the program's code runs (fatal_error and server_protocol_error in
+# dlls/ntdll/unix/server.c; e.g. "wine client error:0: recvmsg: Connection reset by peer" from a server ending
+# as the process reached it). A program that crashes prints "wine: Unhandled ..." and ends otherwise.
+WINE_START_FAILURE = re.compile(r"^(wine: (?!Unhandled)|wine client error:).*", re.MULTILINE)
+# A run the rig failed to start is run again, twice at most.
+RIG_RETRIES = 2
 
 
 # Steps: each is called with the row's world offset once its trigger line has arrived.
@@ -244,6 +253,52 @@ def run_row(checkout, work, world, index, row, folder=None, profiles=None):
     return complaints
 
 
+def read_text(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as text:
+            return text.read()
+    except FileNotFoundError:
+        return None
+
+
+def launch_said(run, folder):
+    """What the rig knows of how a run started: the exit code, whether the bridge started and a view reached
+    it, and the ends of Wine's and the entry point's standard error."""
+    log = read_text(os.path.join(folder, "bridge", "bridge.log"))
+    bridge = ("the bridge never started" if read_text(os.path.join(folder, "bridge", "port")) is None else
+              "no view ever reached the bridge" if log is None or " view connected" not in log else
+              "a view reached the bridge")
+    wine = (read_text(os.path.join(folder, "wine.err")) or "").strip()[-600:]
+    entry = run.wine_said[-600:]
+    return (f"exit code {run.exit_code}, {len(run.raw)} bytes written; {bridge}; "
+            f"Wine said: {wine or '(nothing)'}; the entry point said: {entry or '(nothing)'}")
+
+
+def rig_failure(run, folder):
+    """Wine's failure to start the program, when that is proven, else None. The signature, all of it: nothing
+    written, exit code 1 (the checkout's own codes are 0 and 10 to 15, report/status.h), no view ever reached
+    the bridge (the runtime was never asked for one), and a line of WINE_START_FAILURE on Wine's standard
+    error. A program that ran and said something wrong never matches: it wrote a line, or reached the bridge,
+    or ended with its own code."""
+    if run.timed_out or run.raw or run.exit_code != 1:
+        return None
+    log = read_text(os.path.join(folder, "bridge", "bridge.log")) or ""
+    if " view connected" in log:
+        return None
+    found = WINE_START_FAILURE.search(read_text(os.path.join(folder, "wine.err")) or "")
+    return found.group(0).strip() if found else None
+
+
+def set_aside(folder, attempt):
+    """Keeps a run the rig failed to start for reading later, out of the way of the next one."""
+    aside = os.path.join(folder, f"unstarted-{attempt}")
+    os.makedirs(aside)
+    for name in ("wine.err", "bridge"):
+        if os.path.exists(os.path.join(folder, name)):
+            os.rename(os.path.join(folder, name), os.path.join(aside, name))
+    return aside
+
+
 def run_road(checkout, work, world, index, row, folder, profiles):
     folder = folder or os.path.join(work, f"row{index}")
     # Each row's browser profiles start empty, unless a row shares them with its earlier run.
@@ -280,9 +335,17 @@ def run_road(checkout, work, world, index, row, folder, profiles):
 
     args = [a for arg in world.chromium_args for a in ("--chromium-arg", arg)] + row.get("args", [])
     # The entry point stands where the rig puts Wine: run as `env <entry point> <arguments>`.
-    run = rig.run_checkout("env", checkout, args=args, stdin=(row["start"] + "\n").encode(),
-                           env={"QUILLMOOR_CHROMIUM_WORK": folder, "QUILLMOOR_CHROMIUM_PROFILES": profiles,
-                                **row.get("env", {})}, timeout=ROW_LIMIT_S, on_line=on_line)
+    for attempt in range(1 + RIG_RETRIES):
+        run = rig.run_checkout("env", checkout, args=args, stdin=(row["start"] + "\n").encode(),
+                               env={"QUILLMOOR_CHROMIUM_WORK": folder, "QUILLMOOR_CHROMIUM_PROFILES": profiles,
+                                    **row.get("env", {})}, timeout=ROW_LIMIT_S, on_line=on_line)
+        failure = rig_failure(run, folder)
+        if failure is None or attempt == RIG_RETRIES:
+            break
+        # Nothing ran: no step, no request to the world, nothing to undo.
+        print(f"note {row['name']}: Wine failed to start the program ({failure}); started again, "
+              f"the failed run kept in {set_aside(folder, attempt + 1)}")
+        sys.stdout.flush()
     if run.timed_out:
         complaints.append(f"timed out after {time.monotonic() - started:.0f} s; steps: {', '.join(ran) or 'none'}")
     if run.lines != row["lines"]:
@@ -335,6 +398,7 @@ def run_road(checkout, work, world, index, row, folder, profiles):
         if not any(re.fullmatch(pattern, line) for line in said):
             complaints.append(f"bridge never said {pattern!r}")
     if complaints:
+        complaints.append("launch: " + launch_said(run, folder))
         complaints.append("world: " + " | ".join(asked))
         complaints.append("bridge: " + " | ".join(line[:160] for line in trace[-25:]))
     else:

@@ -474,6 +474,60 @@ int wmain(int argc, wchar_t** argv) {
               SendMessageW(footerLabel, WM_GETFONT, 0, 0) == guiFont,
           "96 DPI: the stock GUI font itself");
 
+    // Before a DPI change Windows asks the size the window wants at the new DPI, passing the one it would
+    // otherwise take (the window scaled linearly): the answer is the logical client area at that DPI inside
+    // the frame that DPI gives, and asking changes nothing yet.
+    RECT current = windowOf(host);
+    for (UINT dpi : {96u, 120u, 144u, 168u, 192u}) {
+        std::string name = std::to_string(dpi) + " DPI asked for";
+        SIZE size{MulDiv(current.right - current.left, dpi, 96),
+                  MulDiv(current.bottom - current.top, dpi, 96)};
+        LRESULT answered = SendMessageW(host, WM_GETDPISCALEDSIZE, dpi, reinterpret_cast<LPARAM>(&size));
+        RECT wanted = suggestion(0, 0, MulDiv(560, dpi, 96), MulDiv(760, dpi, 96), dpi);
+        check(answered == TRUE && size.cx == wanted.right - wanted.left &&
+                  size.cy == wanted.bottom - wanted.top,
+              (name + ": the logical size at that DPI and its frame").c_str());
+        check(windowOf(host) == current && checkoutState.scale == 1.0,
+              (name + ": the window unchanged").c_str());
+    }
+
+    // A drag onto a monitor at 120 DPI. While the window straddles the two monitors Windows suggests the size
+    // it was given, under the cursor, here half past the work area's right edge: the window goes exactly
+    // there, since Windows' move loop goes on moving that rectangle, and is laid out at 1.25. Only when the
+    // move ends is it brought within the work area, at its logical size.
+    SIZE pending{MulDiv(current.right - current.left, 120, 96),
+                 MulDiv(current.bottom - current.top, 120, 96)};
+    SendMessageW(host, WM_ENTERSIZEMOVE, 0, 0);
+    SendMessageW(host, WM_GETDPISCALEDSIZE, 120, reinterpret_cast<LPARAM>(&pending));
+    RECT straddling{work.right - pending.cx / 2, work.top + 60, work.right - pending.cx / 2 + pending.cx,
+                    work.top + 60 + pending.cy};
+    boundsBefore = recorded.calls;
+    SendMessageW(host, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&straddling));
+    check(windowOf(host) == straddling, "a drag onto 120 DPI: the window exactly where Windows put it");
+    check(checkoutState.scale == 1.25 && recorded.calls > boundsBefore && isGuiFontAt(closeButton, 120),
+          "a drag onto 120 DPI: the footer and the view laid out at 1.25");
+    SendMessageW(host, WM_EXITSIZEMOVE, 0, 0);
+    placed = windowOf(host);
+    check(within(placed, work) && placed.right == work.right && placed.top == straddling.top,
+          "the drag ended: pulled left within the work area, at the height it was left at");
+    check(sameRect(clientOf(host), 0, 0, 700, 950), "the drag ended: a 700 x 950 client area");
+
+    // A drag that changes no scale ends where the customer left it, half off the screen or not, as any
+    // window's.
+    SendMessageW(host, WM_ENTERSIZEMOVE, 0, 0);
+    SetWindowPos(host, nullptr, work.right - 200, work.top + 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    RECT dragged = windowOf(host);
+    SendMessageW(host, WM_EXITSIZEMOVE, 0, 0);
+    check(windowOf(host) == dragged, "a drag at one scale ends where it was left");
+
+    // Once the move has ended, a scale changed in Settings is kept within the work area at once again.
+    suggested = suggestion(work.left - 300, work.top + 40, 560, 760, 96);
+    SendMessageW(host, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+    placed = windowOf(host);
+    check(checkoutState.scale == 1.0 && within(placed, work) && placed.left == work.left &&
+              placed.top == work.top + 40 && sameRect(clientOf(host), 0, 0, 560, 760),
+          "after the drag, back to 96 DPI past the left edge: within the work area at once");
+
     // The desktop changes under the window: it is put back within the work area of its monitor, the same
     // size, and the view is told of the move and placed again, even when the window did not move.
     struct Change {

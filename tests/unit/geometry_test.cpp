@@ -197,6 +197,41 @@ TEST(PlaceAtStart, MonitorsOfTwoScales) {
     }
 }
 
+// The size the window asks for when Windows is about to move it to another DPI (and the one it keeps on its
+// monitor): its logical client area at that DPI, rounded half up, with that DPI's frame around it. Frames as
+// in the test above.
+TEST(OuterSizeAtDpi, Table) {
+    const ScreenEdges frame96{-8, -31, 8, 8};
+    const ScreenEdges frame120{-9, -38, 9, 9};
+    const ScreenEdges frame144{-11, -45, 11, 11};
+    const ScreenEdges frame168{-12, -51, 12, 12};
+    const ScreenEdges frame192{-14, -58, 14, 14};
+    // clang-format off
+    const struct {
+        const char* name;
+        PixelSize logical;
+        std::uint32_t dpi;
+        ScreenEdges frame;
+        PixelSize outer;
+    } rows[] = {
+        {"560 x 760 at 96", {560, 760}, 96, frame96, {576, 799}},
+        {"560 x 760 at 120", {560, 760}, 120, frame120, {718, 997}},
+        {"560 x 760 at 144", {560, 760}, 144, frame144, {862, 1196}},
+        {"560 x 760 at 168", {560, 760}, 168, frame168, {1004, 1393}},
+        {"560 x 760 at 192", {560, 760}, 192, frame192, {1148, 1592}},
+        {"a parent's 710 at 144", {560, 710}, 144, frame144, {862, 1121}},
+        {"711 at 120: 888.75 rounds up", {560, 711}, 120, frame120, {718, 936}},
+        {"713 at 168: 1247.75 rounds up, 560 exact", {560, 713}, 168, frame168, {1004, 1311}},
+        {"a DPI that could not be read counts as 96", {560, 760}, 0, frame96, {576, 799}},
+        {"no frame", {560, 520}, 144, {}, {840, 780}},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(outerSizeAtDpi(row.logical, row.dpi, row.frame), row.outer);
+    }
+}
+
 // A rectangle Windows suggests for a new DPI, or the window where a changed desktop left it, on the work area
 // of the monitor it is on now.
 TEST(KeepInWorkArea, Table) {
