@@ -8,7 +8,7 @@ page still never shows and the status lines are the same, but its server may hea
 is that the refused host was asked for nothing but that document, and the view never showed it.
 
 What the checkout allows by design shows too: a page of an allowed host may send the view elsewhere by
-script or a server redirect (an excursion; see the README's security section), so in those rows the foreign
+script or a server redirect (an excursion; see docs/security.md), so in those rows the foreign
 host is asked, and the row says so.
 
 usage: escapes_test.py <scripts/chromium-checkout> <work folder>"""

@@ -1,0 +1,250 @@
+// The Node wrapper (examples/node/checkout.js) against the real program under Wine, on the stand-in runtime:
+// every ending of the parent's guide's table, its time limits, cancelling and a forced end. Node runs on
+// Linux and starts the program through Wine, so what only Windows does (the kill-on-close job, taskkill) is
+// not seen here: the close message is sent by the tests' probe instead.
+//
+// Environment (set by CTest): QUILLMOOR_WINE_RUN, QUILLMOOR_CHECKOUT, QUILLMOOR_STANDIN, QUILLMOOR_PROBE,
+// QUILLMOOR_WORK.
+
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { describe, test } from 'node:test';
+
+import {
+    checkoutArguments, checkoutEnvironment, endingOf, endings, parentArgument, startCheckout,
+} from '../../examples/node/checkout.js';
+
+const env = process.env;
+const START = 'https://checkout.stripe.com/c/pay/cs_test_node';
+
+describe('pure parts', () => {
+    test('the ending from the code, the lines and a cancel', () => {
+        const cases = [
+            ['COMPLETED, 10', { code: 10, lines: ['READY', 'LOADED', 'COMPLETED'] }, endings.completed],
+            ['CLOSED, 0', { code: 0, lines: ['READY', 'LOADED', 'CLOSED'] }, endings.closed],
+            ['CLOSED, 0 after our cancel', { code: 0, lines: ['READY', 'CLOSED'], cancelled: true },
+                endings.cancelled],
+            ['a page failed, 11', { code: 11, lines: ['READY', 'FAILCODE dns', 'LOADFAIL web error 13', 'CLOSED'] },
+                endings.failed],
+            ['a refused click, then the page failed, 11',
+                { code: 11, lines: ['READY', 'LOADED', 'BLOCKED evil.test', 'FAILCODE unknown',
+                    'LOADFAIL web error 0', 'CLOSED'] }, endings.failed],
+            ['the start address refused, 11', { code: 11, lines: ['BLOCKED '] }, endings.blockedStart],
+            ['a prepared start refused after READY, 11', { code: 11, lines: ['READY', 'BLOCKED evil.test'] },
+                endings.blockedStart],
+            ['11 with no line', { code: 11, lines: [] }, endings.failed],
+            ['12', { code: 12, lines: [] }, endings.badLaunch],
+            ['14', { code: 14, lines: ['NORUNTIME'] }, endings.noRuntime],
+            ['15', { code: 15, lines: [] }, endings.noWindow],
+            ['a code of no row', { code: 3, lines: ['READY'] }, endings.unknown],
+            ['a signal (a forced end)', { code: null, signal: 'SIGKILL', lines: ['READY'] }, endings.unknown],
+            ['a forced end after our cancel', { code: null, signal: 'SIGKILL', lines: [], cancelled: true },
+                endings.unknown],
+            ['never started', { code: null, lines: [], started: false }, endings.notStarted],
+        ];
+        for (const [name, input, expected] of cases)
+            assert.equal(endingOf(input), expected, name);
+    });
+
+    test('--parent in whole pixels whatever the locale, negative included', () => {
+        assert.equal(parentArgument({ x: -1920, y: -8.4, width: 1280.5, height: 1000 }), '-1920,-8,1281,1000');
+        assert.throws(() => parentArgument({ x: 1, y: 2, width: 3 }), TypeError);
+    });
+
+    test('arguments: one entry each, the prepared start and newer options passed through', () => {
+        assert.deepEqual(
+            checkoutArguments({ title: 'Pay "now" C:\\x\\', parent: { x: 0, y: 0, width: 800, height: 600 },
+                autoCloseMs: 1000, prepareMs: 2500, extraArgs: ['--later', 7] }),
+            ['--title', 'Pay "now" C:\\x\\', '--parent', '0,0,800,600', '--auto-close-ms', '1000',
+                '--prepare-ms', '2500', '--later', '7']);
+        assert.deepEqual(checkoutArguments({}), []);
+    });
+
+    test('the WEBVIEW2_ variables are left out, whatever their case', () => {
+        assert.deepEqual(
+            checkoutEnvironment({ PATH: 'p', WEBVIEW2_USER_DATA_FOLDER: 'u', WebView2_Release_Channel_Preference: '1',
+                NOT_WEBVIEW2_X: 'k' }),
+            { PATH: 'p', NOT_WEBVIEW2_X: 'k' });
+    });
+
+    test('a program that cannot be started is an ending, not an exception', async () => {
+        const outcome = await startCheckout({ program: '/nonexistent/quillmoor-checkout.exe', address: START })
+            .outcome;
+        assert.equal(outcome.ending, endings.notStarted);
+        assert.equal(outcome.error.code, 'ENOENT');
+    });
+});
+
+// The program as a store ships it (with the stand-in as its WebView2Loader.dll), and once without a runtime.
+const work = env.QUILLMOOR_WORK;
+const withRuntime = path.join(work ?? '', 'program');
+const withoutRuntime = path.join(work ?? '', 'bare');
+if (work) {
+    fs.rmSync(work, { recursive: true, force: true });
+    for (const folder of [withRuntime, withoutRuntime]) {
+        fs.mkdirSync(folder, { recursive: true });
+        fs.copyFileSync(env.QUILLMOOR_CHECKOUT, path.join(folder, 'quillmoor-checkout.exe'));
+    }
+    fs.copyFileSync(env.QUILLMOOR_STANDIN, path.join(withRuntime, 'WebView2Loader.dll'));
+}
+
+function scenario(name, text) {
+    const file = path.join(work, `${name.replace(/[^a-z0-9]+/gi, '-')}.scn`);
+    fs.writeFileSync(file, text);
+    return file;
+}
+
+// The close message, as the probe sends it to the window of this title; false while there is none.
+function closeByProbe(title) {
+    return () => new Promise((resolve) => {
+        execFile(env.QUILLMOOR_WINE_RUN, [env.QUILLMOOR_PROBE, 'close', title], (error) => resolve(!error));
+    });
+}
+
+const NEVER_LOADS = `web ${START} pending\n`;
+
+// Each row: what the parent does, and what it must see. `lines` is exact; `events` are the wrapper's events
+// that must have fired, in that order.
+const rows = [
+    {
+        name: 'completed: the thanks page is reached',
+        scenario: `on ${START} after 50 script https://quillmoor.com/thanks?session_id=1\n`,
+        lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed,
+        events: ['ready', 'loaded', 'completed'],
+    },
+    {
+        name: 'closed: the customer presses Escape',
+        scenario: `on ${START} after 50 key keydown 27\n`,
+        lines: ['READY', 'LOADED', 'CLOSED'], code: 0, ending: endings.closed, events: ['ready', 'loaded', 'closed'],
+    },
+    {
+        name: 'failed: the provider\'s host does not resolve',
+        scenario: `web ${START} fail 13\n`,
+        lines: ['READY', 'FAILCODE dns', 'LOADFAIL web error 13', 'CLOSED'], code: 11, ending: endings.failed,
+        events: ['ready', 'failcode', 'loadfail', 'closed'],
+    },
+    {
+        name: 'failed: the browser process ends after LOADED',
+        scenario: `on ${START} after 50 process-failed browser-process-exited\n`,
+        lines: ['READY', 'LOADED', 'FAILCODE unknown', 'LOADFAIL web error 0', 'CLOSED'], code: 11,
+        ending: endings.failed,
+    },
+    {
+        name: 'failed: the store\'s cancel page answers 404',
+        scenario: `web https://quillmoor.com/cart http 404\non ${START} after 50 click https://quillmoor.com/cart\n`,
+        lines: ['READY', 'LOADED', 'CANCELHINT', 'FAILCODE unknown', 'LOADFAIL web error 0', 'CLOSED'], code: 11,
+        ending: endings.failed, events: ['ready', 'loaded', 'cancelhint'],
+    },
+    {
+        name: 'blocked start: an http address, with an empty host',
+        address: 'http://checkout.stripe.com/c/pay/cs_test_node',
+        lines: ['BLOCKED '], code: 11, ending: endings.blockedStart, events: ['blocked'],
+    },
+    {
+        name: 'blocked start: a store subdomain (a custom domain) is not allowed',
+        address: 'https://pay.quillmoor.com/c/pay/cs_test_node',
+        lines: ['BLOCKED pay.quillmoor.com'], code: 11, ending: endings.blockedStart,
+    },
+    {
+        name: 'bad launch: an option this checkout does not know',
+        options: { extraArgs: ['--no-such-option', '1'] },
+        lines: [], code: 12, ending: endings.badLaunch,
+    },
+    {
+        // More than a pipe holds, so the write is still under way when the checkout ends without reading.
+        name: 'bad launch: writing the address to a checkout that has ended is EPIPE, handled',
+        options: { extraArgs: ['--no-such-option', '1'] },
+        address: `${START}?pad=${'x'.repeat(512 * 1024)}`,
+        lines: [], code: 12, ending: endings.badLaunch, inputError: 'EPIPE',
+    },
+    {
+        name: 'no runtime: nothing beside the program and nothing installed',
+        folder: withoutRuntime,
+        lines: ['NORUNTIME'], code: 14, ending: endings.noRuntime, events: ['noruntime'],
+    },
+    {
+        name: 'cancelled: cancel() once READY has come sends the close message',
+        scenario: NEVER_LOADS, onReady: (checkout) => checkout.cancel(),
+        lines: ['READY', 'CLOSED'], code: 0, ending: endings.cancelled, cancelled: 'cancelled',
+    },
+    {
+        name: 'cancelled before the window is found: the close message is tried again until it lands',
+        scenario: NEVER_LOADS, notFoundTimes: 2, onReady: (checkout) => checkout.cancel('parent closing'),
+        lines: ['READY', 'CLOSED'], code: 0, ending: endings.cancelled, cancelled: 'parent closing', attempts: 3,
+    },
+    {
+        name: 'forced end: a close message that never lands, then the grace runs out',
+        scenario: NEVER_LOADS, notFoundTimes: Infinity, options: { closeGraceMs: 1500 },
+        onReady: (checkout) => checkout.cancel(),
+        lines: ['READY'], signal: 'SIGKILL', ending: endings.unknown, cancelled: 'cancelled', forced: true,
+    },
+    {
+        name: 'forced end: kill() is no CLOSED, and any other code',
+        scenario: NEVER_LOADS, onReady: (checkout) => checkout.kill(),
+        lines: ['READY'], signal: 'SIGKILL', ending: endings.unknown, forced: true,
+    },
+    {
+        name: 'time limit on READY: the runtime never makes the view',
+        scenario: 'environment pending\n', options: { readyTimeoutMs: 2000 },
+        lines: ['CLOSED'], code: 0, ending: endings.cancelled, cancelled: 'READY', timedOut: 'READY',
+        events: ['timeout', 'closed'],
+    },
+    {
+        name: 'time limit on LOADED: the provider\'s page never answers',
+        scenario: NEVER_LOADS, options: { loadedTimeoutMs: 2000 },
+        lines: ['READY', 'CLOSED'], code: 0, ending: endings.cancelled, cancelled: 'LOADED', timedOut: 'LOADED',
+        events: ['ready', 'timeout', 'closed'],
+    },
+    {
+        name: 'the address written later, after the process has started',
+        scenario: `on ${START} after 50 script https://www.quillmoor.com/checkout/success\n`, deferAddress: true,
+        lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed,
+    },
+];
+
+describe('the program under Wine, on the stand-in', { skip: !work && 'QUILLMOOR_WORK is not set' }, () => {
+    for (const row of rows) {
+        test(row.name, async () => {
+            const title = `Node wrapper: ${row.name}`;
+            let attempts = 0;
+            const probe = closeByProbe(title);
+            const checkout = startCheckout({
+                launcher: [env.QUILLMOOR_WINE_RUN],
+                program: path.join(row.folder ?? withRuntime, 'quillmoor-checkout.exe'),
+                address: row.deferAddress ? undefined : (row.address ?? START),
+                title,
+                env: { ...env, QUILLMOOR_STANDIN_SCENARIO: scenario(row.name, row.scenario ?? '') },
+                closeWindow: () => (++attempts <= (row.notFoundTimes ?? 0) ? Promise.resolve(false) : probe()),
+                ...row.options,
+            });
+            const events = [];
+            for (const name of ['ready', 'loaded', 'completed', 'closed', 'cancelhint', 'failcode', 'loadfail',
+                'blocked', 'noruntime', 'timeout'])
+                checkout.on(name, () => events.push(name));
+            if (row.onReady)
+                checkout.once('ready', () => row.onReady(checkout));
+            if (row.deferAddress)
+                setTimeout(() => checkout.writeAddress(START), 300);
+            const outcome = await checkout.outcome;
+
+            const seen = JSON.stringify({ ...outcome, error: outcome.error?.message,
+                inputError: outcome.inputError?.code });
+            assert.deepEqual(outcome.lines, row.lines, seen);
+            assert.equal(outcome.ending, row.ending, seen);
+            if (row.signal)
+                assert.equal(outcome.signal, row.signal, seen);
+            else
+                assert.equal(outcome.code, row.code, seen);
+            assert.equal(outcome.cancelled, row.cancelled ?? null, seen);
+            assert.equal(outcome.timedOut, row.timedOut ?? null, seen);
+            assert.equal(outcome.forced, row.forced ?? false, seen);
+            assert.equal(outcome.inputError?.code, row.inputError, seen);
+            if (row.events)
+                assert.deepEqual(events.filter((e) => row.events.includes(e)), row.events, seen);
+            if (row.attempts)
+                assert.equal(attempts, row.attempts, seen);
+        });
+    }
+});
