@@ -149,6 +149,15 @@ struct LineParser {
         return true;
     }
 
+    // Milliseconds, up to ten minutes.
+    bool delay(std::string_view word, uint32_t& ms) {
+        int64_t value = 0;
+        if (!parseNumber(word, value) || value < 0 || value > 600000)
+            return fail("not a delay: " + std::string(word));
+        ms = static_cast<uint32_t>(value);
+        return true;
+    }
+
     bool hop(Hop& hop, bool refusable) {
         hop = {};
         if (words.size() == 2 && words[1] == "ok")
@@ -327,28 +336,19 @@ struct LineParser {
             return true;
         }
         if (keyword == "delay") {
-            int64_t ms = 0;
             if (words.size() != 3 ||
                 (words[1] != "environment" && words[1] != "controller" && words[1] != "page"))
                 return fail("expected: delay environment|controller|page <ms>");
-            if (!parseNumber(words[2], ms) || ms < 0 || ms > 600000)
-                return fail("not a delay: " + std::string(words[2]));
-            uint32_t& delay = words[1] == "environment"  ? scenario.environmentDelayMs
-                              : words[1] == "controller" ? scenario.controllerDelayMs
-                                                         : scenario.pageDelayMs;
-            delay = static_cast<uint32_t>(ms);
-            return true;
+            return delay(words[2], words[1] == "environment"  ? scenario.environmentDelayMs
+                                   : words[1] == "controller" ? scenario.controllerDelayMs
+                                                              : scenario.pageDelayMs);
         }
         if (keyword == "browser") {
-            int64_t ms = 0;
             if ((words.size() != 3 && words.size() != 4) || words[1] != "exits")
                 return fail("expected: browser exits <ms> [<times>]");
-            if (!parseNumber(words[2], ms) || ms < 0 || ms > 600000)
-                return fail("not a delay: " + std::string(words[2]));
             Hop counted;
-            if (!hopTimes(counted, 3))
+            if (!delay(words[2], scenario.browserExitMs) || !hopTimes(counted, 3))
                 return false;
-            scenario.browserExitMs = static_cast<uint32_t>(ms);
             scenario.browserExitTimes = counted.times == 0 ? INT32_MAX : counted.times;
             return true;
         }

@@ -276,8 +276,9 @@ TEST(StandinScenarioDesktop, MalformedChangesAreRefused) {
     }
 }
 
-// The runtime's own end: a library that never returns from being unloaded, and a report of what it holds.
-TEST(StandinScenarioRuntime, UnloadAndReportAsWritten) {
+// How long the runtime takes, its browser exiting under a waiting view, a library that never returns from
+// being unloaded, and a report of what it holds.
+TEST(StandinScenarioRuntime, TimingUnloadAndReportAsWritten) {
     auto parsed = parseScenario("unload hang\non https://shop.test/* after 5 report\n");
     ASSERT_EQ(parsed.errorLine, 0) << parsed.error;
     EXPECT_TRUE(parsed.scenario.hangsWhenUnloaded);
@@ -287,6 +288,17 @@ TEST(StandinScenarioRuntime, UnloadAndReportAsWritten) {
     EXPECT_FALSE(parseScenario("unload return").scenario.hangsWhenUnloaded);
     EXPECT_FALSE(parseScenario("").scenario.hangsWhenUnloaded);
 
+    auto slow =
+        parseScenario("delay environment 1500\ndelay controller 0x10\ndelay page 300\nbrowser exits 200 2\n");
+    ASSERT_EQ(slow.errorLine, 0) << slow.error;
+    EXPECT_EQ(slow.scenario.environmentDelayMs, 1500u);
+    EXPECT_EQ(slow.scenario.controllerDelayMs, 16u);
+    EXPECT_EQ(slow.scenario.pageDelayMs, 300u);
+    EXPECT_EQ(slow.scenario.browserExitMs, 200u);
+    EXPECT_EQ(slow.scenario.browserExitTimes, 2);
+    EXPECT_EQ(parseScenario("browser exits 0").scenario.browserExitTimes, INT32_MAX) << "every controller";
+    EXPECT_EQ(parseScenario("").scenario.browserExitTimes, 0) << "none";
+
     // clang-format off
     const struct {
         const char* text;
@@ -295,6 +307,14 @@ TEST(StandinScenarioRuntime, UnloadAndReportAsWritten) {
         {"unload", "expected: unload hang | return"},
         {"unload hang now", "expected: unload hang | return"},
         {"unload freeze", "expected: unload hang | return"},
+        {"delay", "expected: delay environment|controller|page <ms>"},
+        {"delay network 10", "expected: delay environment|controller|page <ms>"},
+        {"delay page -1", "not a delay: -1"},
+        {"delay page 600001", "not a delay: 600001"},
+        {"browser exits", "expected: browser exits <ms> [<times>]"},
+        {"browser crashes 10", "expected: browser exits <ms> [<times>]"},
+        {"browser exits soon", "not a delay: soon"},
+        {"browser exits 10 0", "not a count of attempts: 0"},
         {"on * after 0 report all", "expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk> | "
                                     "process-failed <kind> | process-failed unreadable | desktop <change> | report"},
     };

@@ -15,8 +15,8 @@ import sys
 import threading
 import time
 
-from checkout_rig import WineSession, check_rows, compare, run_checkout
-from trace_checks import check_trace_count, check_trace_has, check_trace_lacks, check_trace_order
+from checkout_rig import WineSession, check_rows, run_checkout
+from trace_checks import check_trace_count, check_trace_has, check_trace_lacks, check_trace_order, judge
 
 wine, exe, standin, no_appdata_parent, work, probe = (os.path.abspath(a) for a in sys.argv[1:7])
 SCENARIOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios")
@@ -712,15 +712,7 @@ def run_row(row):
     if helper:
         done.set()
         helper.join()
-    complaints = compare(run, row["lines"], row["code"])
-    trace = open(trace_file, encoding="utf-8").read().splitlines() if os.path.exists(trace_file) else []
-    if any(line.startswith("error ") for line in trace):
-        complaints.append(f"the stand-in refused the scenario: {[l for l in trace if l.startswith('error ')]}")
-    for check in row.get("checks", []):
-        complaints += check(trace, run.lines)
-    if complaints:
-        complaints.append(f"trace: {trace_file}")
-    return complaints
+    return judge(run, row, trace_file)
 
 
 check_rows(ROWS, run_row)

@@ -12,8 +12,8 @@ import sys
 import threading
 import time
 
-from checkout_rig import check_rows, compare, run_checkout
-from trace_checks import check_trace_count, check_trace_has, check_trace_lacks, check_trace_order
+from checkout_rig import check_rows, run_checkout
+from trace_checks import check_trace_count, check_trace_lacks, check_trace_order, judge
 
 wine, exe, standin, work, probe = (os.path.abspath(a) for a in sys.argv[1:6])
 START = "https://checkout.stripe.com/c/pay/cs_test_1"
@@ -154,15 +154,7 @@ def run_row(row):
     run = run_checkout(wine, PROGRAM, args, stdin, env=env, timeout=60, cwd=work, on_line=on_line)
     for helper in helpers:
         helper.join()
-    complaints += compare(run, row["lines"], row["code"])
-    trace = open(trace_file, encoding="utf-8").read().splitlines() if os.path.exists(trace_file) else []
-    if any(line.startswith("error ") for line in trace):
-        complaints.append(f"the stand-in refused the scenario: {[l for l in trace if l.startswith('error ')]}")
-    for check in row.get("checks", []):
-        complaints += check(trace, run.lines)
-    if complaints:
-        complaints.append(f"trace: {trace_file}")
-    return complaints
+    return judge(run, row, trace_file, complaints)
 
 
 check_rows(ROWS, run_row)

@@ -1,7 +1,10 @@
 """Checks of the stand-in's trace, shared by the suites that run the program on it: each takes the trace's
 lines and the status lines and gives a list of complaints, empty when the check holds."""
 
+import os
 import re
+
+from checkout_rig import compare
 
 
 def check_trace_has(*patterns):
@@ -37,3 +40,17 @@ def check_trace_order(*patterns):
             at += 1
         return []
     return check
+
+
+def judge(run, row, trace_file, complaints=()):
+    """What is wrong with a run of the program on the stand-in: its lines and exit code against the row's, a
+    scenario the stand-in refused, and the row's checks of the trace; the trace's path when anything is."""
+    complaints = [*complaints, *compare(run, row["lines"], row["code"])]
+    trace = open(trace_file, encoding="utf-8").read().splitlines() if os.path.exists(trace_file) else []
+    if any(line.startswith("error ") for line in trace):
+        complaints.append(f"the stand-in refused the scenario: {[l for l in trace if l.startswith('error ')]}")
+    for check in row.get("checks", []):
+        complaints += check(trace, run.lines)
+    if complaints:
+        complaints.append(f"trace: {trace_file}")
+    return complaints
