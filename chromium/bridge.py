@@ -8,7 +8,8 @@ Writes the port it listens on to <folder>/port, keeps Chromium's profile and its
 when it disconnects, closing the Chromium it started.
 
 This file holds the two lines (the DLL's and Chromium's) and the start-up; what travels on them is each
-concern's own: navigations.py, history.py, popups.py, keys.py, menus.py, watchers.py, process_watch.py."""
+concern's own: navigations.py, history.py, popups.py, keys.py, menus.py, watchers.py, process_watch.py,
+visibility.py."""
 
 import json
 import os
@@ -27,6 +28,7 @@ from process_watch import ProcessWatch  # noqa: E402
 from profiles import profile_folder  # noqa: E402
 import history  # noqa: E402
 from popups import Popups  # noqa: E402
+from visibility import Visibility  # noqa: E402
 from watchers import Watchers  # noqa: E402
 import wire  # noqa: E402
 
@@ -58,6 +60,8 @@ class Bridge:
         self.keys = Keys(self)
         self.menus = Menus(self)  # Chromium's own context menu, in every frame the keys follow
         self.size = None
+        self.bounds = None  # where the host last placed the view, in screen pixels
+        self.visibility = Visibility(self)  # IsVisible and the host window's state, on Chromium's window
         self.watch = ProcessWatch(self)  # the view's processes failing
 
     # ---- the DLL's side ----
@@ -102,14 +106,24 @@ class Bridge:
     def view_focusmoved(self, reason, handled):
         self.keys.focus_moved(reason, handled)
 
+    def view_host(self, shown):
+        self.visibility.host(shown == "1")
+
+    def view_visible(self, visible):
+        self.visibility.visible(visible == "1")
+
     def view_bounds(self, left, top, width, height):
         size = (max(int(width), 1), max(int(height), 1))
-        bounds = {"left": int(left), "top": int(top), "width": size[0], "height": size[1]}
-        self.cdp.send("Browser.setWindowBounds", {"windowId": self.window, "bounds": bounds})
+        self.bounds = {"left": int(left), "top": int(top), "width": size[0], "height": size[1]}
+        self.place()
         # A move alone (the checkout window dragged) leaves the page's layout as it is.
         if size != self.size:
             self.size = size
             self.apply_zoom()
+
+    def place(self):
+        if self.bounds is not None:
+            self.cdp.send("Browser.setWindowBounds", {"windowId": self.window, "bounds": self.bounds})
 
     def view_notified(self, x, y):
         pass  # the host told the view where the window is; Chromium's window is already there

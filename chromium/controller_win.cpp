@@ -54,6 +54,10 @@ Controller::Controller(HWND parent) : parent(parent), webView(adopt(new WebView)
     dpiHook = SetWindowsHookExW(WH_CALLWNDPROC, beforeWindowMessage, nullptr,
                                 GetWindowThreadProcessId(parent, nullptr));
     focusWindow = createFocusWindow(parent);
+    // A view made in a hidden window must not show over it; the bridge hears before anything else whether
+    // the window shows.
+    hostShown = IsWindowVisible(parent) != FALSE;
+    sendMessage({"host", hostShown ? "1" : "0"});
     // The host placed the view where the window is now.
     parentOrigin = notifiedOrigin = clientOrigin();
     sendScale();
@@ -89,7 +93,7 @@ HRESULT STDMETHODCALLTYPE Controller::get_CoreWebView2(ICoreWebView2** value) no
     return webView.CopyTo(value);
 }
 
-// The bridge shows or hides Chromium's window with it.
+// The bridge shows or hides Chromium's window with it, and with the host window's own state.
 HRESULT STDMETHODCALLTYPE Controller::put_IsVisible(BOOL visible) noexcept {
     if (closed)
         return closedViewResult;
@@ -134,6 +138,13 @@ HRESULT STDMETHODCALLTYPE Controller::NotifyParentWindowPositionChanged() noexce
 void Controller::moved(HWND window) {
     if (window != parent)
         return;
+    // Shown or hidden, the window is sent WM_WINDOWPOSCHANGED before ShowWindow returns: the bridge hears
+    // of it before anything the host tells the view next.
+    bool shown = IsWindowVisible(parent) != FALSE;
+    if (shown != hostShown) {
+        hostShown = shown;
+        sendMessage({"host", shown ? "1" : "0"});
+    }
     // A host calls NotifyParentWindowPositionChanged from its WM_MOVE, which has run by now; one that
     // answers later has until the end of this turn of its message loop (the check is posted behind what
     // it posted itself).

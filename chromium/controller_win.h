@@ -49,7 +49,8 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     void raiseKey(int32_t kind, uint32_t virtualKey);
     void raiseMoveFocusRequested(const std::string& reason);
 
-    // From the hook and the focus window: the parent moved, the focus reached a window, a posted check.
+    // From the hook and the focus window: the parent moved, showed or hid, the focus reached a window, a
+    // posted check.
     void moved(HWND window);
     void dpiChanging(HWND window, UINT dpi);
     void checkMoveNotified();
@@ -72,6 +73,7 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     HHOOK moveHook = nullptr;
     HHOOK dpiHook = nullptr;
     HWND focusWindow = nullptr;
+    bool hostShown = false; // what the bridge was last told of the parent window
     // Where the view lies.
     RECT placed{};
     bool hasBounds = false;

@@ -93,6 +93,7 @@ class Keys:
         self.window = None  # Chromium's X window
         self.host = 0  # the checkout's X window
         self.escape_watch = None  # Escape on Chromium's X window
+        self.in_view = False  # the view has the focus, as the host last said
         self.escapes = []  # presses and releases of Escape heard by one of the two, oldest first
         self.due = None  # when the bridge's loop next wakes the keys (time.monotonic)
 
@@ -209,18 +210,27 @@ class Keys:
         self.screen.undecorate(self.window)
         if self.host:
             self.screen.keep_above(self.window, self.host)
-            if self.screen.focused() == self.window:
+            # A hidden checkout window (a prepared start) cannot take it: Chromium's is withdrawn next.
+            if self.screen.focused() == self.window and self.screen.viewable(self.host):
                 self.screen.activate(self.host)
                 self.screen.wait_for_focus(self.host, 2.0)
 
     def focus(self, reason):
+        self.in_view = True
         if self.screen and self.window:
             self.screen.activate(self.window)
         self.focus_in_page(int(reason))
 
     def unfocus(self):
+        self.in_view = False
         if self.screen and self.host:
             self.screen.activate(self.host)
+
+    def shown(self):
+        """Chromium's window is back on the screen: a hidden window could not take the keyboard the view was
+        given meanwhile."""
+        if self.in_view and self.screen and self.window:
+            self.screen.activate(self.window)
 
     def focus_moved(self, reason, handled):
         # Left to the page, the focus goes round: WebView2's default when the host does not take it.

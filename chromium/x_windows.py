@@ -127,6 +127,9 @@ class Screen:
         x.XkbKeycodeToKeysym.restype = ul
         x.XFree.argtypes = [vp]
         x.XFlush.argtypes = [vp]
+        x.XWithdrawWindow.argtypes = [vp, ul, ctypes.c_int]
+        x.XMapRaised.argtypes = [vp, ul]
+        x.XDefaultScreen.argtypes = [vp]
         x.XSync.argtypes = [vp, ctypes.c_int]
         self.root = x.XDefaultRootWindow(display)
 
@@ -199,6 +202,21 @@ class Screen:
         self.x.XChangeProperty(self.display, window, self.atom("WM_TRANSIENT_FOR"), XA_WINDOW, 32,
                                PROP_MODE_REPLACE, value, 1)
         self.x.XFlush(self.display)
+
+    def hide(self, window):
+        """Off the screen: unmapped, and no longer the window manager's (ICCCM's withdrawal), so that it takes
+        no pointer and no keyboard."""
+        self.x.XWithdrawWindow(self.display, window, self.x.XDefaultScreen(self.display))
+        self.x.XSync(self.display, 0)
+
+    def show(self, window):
+        """Back on the screen, above everything else; under a window manager once it has managed it again (it
+        can be given the keyboard only then)."""
+        self.x.XMapRaised(self.display, window)
+        self.x.XSync(self.display, 0)
+        deadline = time.monotonic() + 2.0
+        while not self.viewable(window) and time.monotonic() < deadline:
+            time.sleep(0.02)
 
     def activate(self, window):
         """Gives `window` the keyboard: through the window manager when there is one (which also raises it, and

@@ -45,8 +45,11 @@ class Chromium:
         self.to_sessions = []  # (method, params, session) of each command sent
         self.waiting = []  # [method, session, reply] of each command sent with a reply, until replied_to answers
         self.jobs = 0
+        self.window_log = []  # what happened to Chromium's window: placed, and what PlayedScreen saw
 
     def send(self, method, params=None, session=None, reply=None):
+        if method == "Browser.setWindowBounds":
+            self.window_log.append("placed")
         self.sent.append((method, params or {}, reply))
         self.sessions.append((method, session))
         self.to_sessions.append((method, params or {}, session))
@@ -320,6 +323,31 @@ class PlayedEscapes:
     def read(self):
         found, self.queued = self.queued, []
         return found
+
+
+class PlayedScreen:
+    """The X server as far as Chromium's window goes: what the bridge does to it is written into the row's
+    window log."""
+
+    def __init__(self, log):
+        self.log = log
+
+    def hide(self, window):
+        self.log.append(f"hidden {window}")
+
+    def show(self, window):
+        self.log.append(f"shown {window}")
+
+    def activate(self, window):
+        self.log.append(f"keyboard to {window}")
+
+
+X_WINDOW, HOST_X_WINDOW = 41, 40
+
+
+def x_windows_known(b, chromium):
+    """The bridge has found Chromium's X window over the checkout's, as it does when the view is made."""
+    b.keys.screen, b.keys.window, b.keys.host = PlayedScreen(chromium.window_log), X_WINDOW, HOST_X_WINDOW
 
 
 def escape_watched(b, chromium):
@@ -711,6 +739,34 @@ ROWS = [
                 {"windowId": WINDOW, "bounds": {"left": 200, "top": 100, "width": 560, "height": 716}}),
                override(1000, 1023)],
          sent_count={"Emulation.setDeviceMetricsOverride": 2, "Browser.setWindowBounds": 3}),
+    # IsVisible and the host window's state (`host`, told when the view is made and whenever it changes): a view
+    # made in a hidden window is off the screen at once, and shows only when told visible once the window has
+    # shown, at the bounds last given, as WebView2 needs it (a view made hidden can stay blank after the show).
+    *[dict(name=f"a view made in a hidden window, {story}", window=window, told=[],
+           steps=[x_windows_known, checkout("host", "0"), *told, checkout("bounds", "680", "169", "560", "716"),
+                  *then])
+      for story, told, then, window in [
+          ("told not visible, then the window shown and the view told visible: withdrawn at once, shown at its bounds",
+           [checkout("visible", "0")], [checkout("host", "1"), checkout("visible", "1")],
+           [f"hidden {X_WINDOW}", "placed", f"shown {X_WINDOW}", "placed"]),
+          ("told visible before the window showed: stays off the screen",
+           [checkout("visible", "0")], [checkout("visible", "1"), checkout("host", "1")],
+           [f"hidden {X_WINDOW}", "placed"]),
+          ("never told anything, the window shown: stays off the screen", [], [checkout("host", "1")],
+           [f"hidden {X_WINDOW}", "placed"]),
+          ("the window shown and the view told visible, though never told it was not: shown", [],
+           [checkout("host", "1"), checkout("visible", "1")],
+           [f"hidden {X_WINDOW}", "placed", f"shown {X_WINDOW}", "placed"])]],
+    dict(name="a view made in a shown window stays on the screen; told not visible and visible again, it goes and "
+              "comes back with the keyboard it had",
+         steps=[x_windows_known, checkout("host", "1"), checkout("bounds", "680", "169", "560", "716"),
+                checkout("focus", "0"), checkout("visible", "0"), checkout("visible", "1")],
+         told=[], window=["placed", f"keyboard to {X_WINDOW}", f"hidden {X_WINDOW}", f"shown {X_WINDOW}", "placed",
+                          f"keyboard to {X_WINDOW}"]),
+    dict(name="the host window hidden under a shown view: off the screen until told visible after it shows again",
+         steps=[x_windows_known, checkout("host", "1"), checkout("host", "0"), checkout("host", "1"),
+                checkout("visible", "1")],
+         told=[], window=[f"hidden {X_WINDOW}", f"shown {X_WINDOW}"]),
     # Keys and focus: what the view is told of them is `key` and `movefocus`.
     dict(name="a key pressed in a cross-origin frame inside a cross-origin frame reaches the view",
          steps=[frame_attached(SESSION, "F1"), frame_attached("F1", "F2"), binding(keys.KEY_BINDING, "0 27 2", "F2")],
@@ -819,6 +875,8 @@ def run_row(work, row):
         while view.answers:
             b.on_view_line(view.answers.pop(0))
     told = [line for line in view.told if re.match(r"(starting|source|completed|newwindow|key|movefocus) ", line)]
+    if "window" in row and chromium.window_log != row["window"]:
+        complaints.append(f"Chromium's window was {chromium.window_log!r}, expected {row['window']!r}")
     verdicts = [line.split(" ", 1)[1] for line in view.told if line.startswith("navigate ")]
     if "verdicts" in row and verdicts != row["verdicts"]:
         complaints.append(f"Navigate's verdicts {verdicts!r}, expected {row['verdicts']!r}")

@@ -11,7 +11,9 @@ bridge_says (regular expressions each matched by some line of it), unsaved (name
 leave in the user's downloads folder or the row's own), env (for scripts/chromium-checkout), args (the
 checkout's own options), window_manager (True: the run has a window manager, scripts/window-manager), dpi
 (Wine's DPI for the run, in a prefix of its own), sent_early (access log lines the row's refused GET leaves in
-the Windows timing, see windows_timing; the holding timing ignores them).
+the Windows timing, see windows_timing; the holding timing ignores them), address_after (a status line: the
+start address is written only once it has come and its `on` steps have run, as a parent of a prepared checkout
+writes it; by default it is written at once).
 Every row that loads (LOADED) asked the world for its start address's document once (unless its asked_times
 says how often), every move of the checkout window in any row is told to the view (the bridge says "move not
 notified" of one that was not), and no document commits in the view without a navigation the checkout allowed
@@ -320,6 +322,9 @@ def run_road(checkout, work, world, index, row, folder, profiles):
     started = time.monotonic()
     ran = []
 
+    address = (row["start"] + "\n").encode()
+    late = row.get("address_after")
+
     def on_line(line, proc):
         for step in triggers.pop(line, []):
             begun = time.monotonic() - started
@@ -331,12 +336,19 @@ def run_road(checkout, work, world, index, row, folder, profiles):
             ran.append(f"{name} {begun:.1f}-{time.monotonic() - started:.1f} s")
             if said:
                 complaints.extend(said)
-                return
+                break
+        if line == late:
+            ran.append(f"address written {time.monotonic() - started:.1f} s")
+            try:
+                proc.stdin.write(address)
+                proc.stdin.close()
+            except BrokenPipeError:
+                pass
 
     args = [a for arg in world.chromium_args for a in ("--chromium-arg", arg)] + row.get("args", [])
     # The entry point stands where the rig puts Wine: run as `env <entry point> <arguments>`.
     for attempt in range(1 + RIG_RETRIES):
-        run = rig.run_checkout("env", checkout, args=args, stdin=(row["start"] + "\n").encode(),
+        run = rig.run_checkout("env", checkout, args=args, stdin=None if late else address,
                                env={"QUILLMOOR_CHROMIUM_WORK": folder, "QUILLMOOR_CHROMIUM_PROFILES": profiles,
                                     **row.get("env", {})}, timeout=ROW_LIMIT_S, on_line=on_line)
         failure = rig_failure(run, folder)

@@ -5,6 +5,7 @@ log must and must not show (see road_table.py).
 
 usage: roads_test.py <scripts/chromium-checkout> <work folder>"""
 
+import json
 import os
 import re
 import subprocess
@@ -24,10 +25,7 @@ def view_over_checkout(world, offset):
     draws it at that zoom: the page's box shows at 0.7 times its CSS rectangle. (xdotool reads POSIX
     regular expressions.)"""
     window = rig.find_window(r"metrics [0-9]+x[0-9]+ scale [0-9.]+( \(ready\))?")
-    page = rig.geometry(window)
-    x, y, width, height = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))
-    expected = (x, y, width, height - rig.FOOTER_HEIGHT)
-    complaints = [] if page == expected else [f"Chromium's window at {page}, expected {expected}"]
+    page, complaints = placed_over_checkout(window)
     css_width, css_height, scale = re.match(r"metrics (\d+)x(\d+) scale ([0-9.]+)",
                                             rig.xdotool("getwindowname", window)).groups()
     laid_out = (int(css_width), int(css_height), round(float(scale), 3))
@@ -41,6 +39,28 @@ def view_over_checkout(world, offset):
         complaints.append(f"the page's box is drawn at {box} (x, y, width, height in the view), "
                           f"expected {expected_box}")
     return complaints
+
+
+def placed_over_checkout(window):
+    """Where Chromium's window lies, and a complaint unless it covers the checkout window above its footer
+    exactly."""
+    page = rig.geometry(window)
+    x, y, width, height = rig.geometry(rig.find_window(rig.CHECKOUT_TITLE))
+    expected = (x, y, width, height - rig.FOOTER_HEIGHT)
+    return page, [] if page == expected else [f"Chromium's window at {page}, expected {expected}"]
+
+
+def view_shown_over_checkout(title):
+    """The view shows the page titled `title`, ready, over the checkout window above its footer. A view that
+    never shows ends the checkout by its Close button, so that the row ends now rather than at its time limit."""
+    def step(world, offset):
+        try:
+            window = rig.ready_page(title)
+        except RuntimeError as error:
+            rig.click_close_button()
+            return [f"the view never showed: {error}"]
+        return placed_over_checkout(window)[1]
+    return step
 
 
 def laid_out_at(dpi, latest=False):
@@ -73,15 +93,20 @@ BUILD = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(sys.argv[1]
 PROBE = os.path.join(BUILD, "tests", "probe", "quillmoor_probe.exe")
 
 
+def run_probe(*args, prefix="wineprefix-chromium"):
+    """The probe run in the checkout's own Wine prefix, beside it."""
+    return subprocess.run([os.path.join(BUILD, "wine-run"), PROBE, *args],
+                          env={**os.environ, "QUILLMOOR_WINEPREFIX": os.path.join(BUILD, prefix)},
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
+
 def told_dpi(dpi, prefix="wineprefix-chromium"):
     """Windows tells the checkout window that it is on a monitor of `dpi` now, with the rectangle it suggests
     (Wine, whose monitors share one DPI, never does: the probe sends the message)."""
     def step(world, offset):
         checkout = rig.find_window(rig.CHECKOUT_TITLE)
         before = rig.geometry(checkout)
-        run = subprocess.run([os.path.join(BUILD, "wine-run"), PROBE, "dpi", rig.CHECKOUT_TITLE, str(dpi), "96"],
-                             env={**os.environ, "QUILLMOOR_WINEPREFIX": os.path.join(BUILD, prefix)},
-                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        run = run_probe("dpi", rig.CHECKOUT_TITLE, str(dpi), "96", prefix=prefix)
         said = f"probe dpi {dpi}: exit code {run.returncode}, suggested {run.stdout.decode(errors='replace').strip()}"
         if run.returncode != 0:
             return [said]
@@ -200,6 +225,36 @@ def prefetch_time(world, offset):
     them."""
     rig.wait_for_log(world, offset, "checkout.stripe.com GET /c/pay/history-back document", 3.0)
     return []
+
+
+def nothing_shown(world, offset):
+    """A prepared checkout waiting for its address shows nothing: its window exists, hidden, and no X window at
+    all is on the screen, neither Wine's for the checkout window nor Chromium's for the view (without a window
+    manager every program's windows lie at the top of the screen)."""
+    said = run_probe("describe", rig.CHECKOUT_TITLE).stdout.decode(errors="replace").strip().splitlines()
+    try:
+        seen = json.loads(said[-1])
+    except (ValueError, IndexError):
+        seen = None
+    complaints = [] if seen is not None and seen.get("visible") is False else \
+        [f"the checkout window is not there hidden: the probe says {said[-1:]}"]
+    # A window manager keeps a window of its own off the screen.
+    _, _, screen_width, screen_height = rig.geometry(str(rig.screen().root))
+    on_screen = {window: place for window in rig.shown_windows() for place in [rig.geometry(str(window))]
+                 if place[0] < screen_width and place[1] < screen_height and place[0] + place[2] > 0 and
+                 place[1] + place[3] > 0}
+    if on_screen:
+        complaints.append("on the screen while prepared: " + ", ".join(
+            f"window {window} named {rig.window_name(str(window))!r} at {place}"
+            for window, place in sorted(on_screen.items())))
+    return complaints
+
+
+def loading_page_loaded(world, offset):
+    """The loading page the checkout gave NavigateToString loaded (in a prepared checkout: while hidden)."""
+    if bridge_said(world, r"to-view completed \d+ 1 0", 30.0):
+        return []
+    return ["the loading page never completed"]
 
 
 LOADING_PAGE_BACKGROUND = "#F2F2F7"  # browser/loading_page.html
@@ -386,6 +441,17 @@ ROWS = [
          steps=[laid_out_at(96), told_dpi(144), laid_out_at(144, latest=True),
                 press("Stripe Checkout: width", "Escape")],
          lines=READY_LOADED + [b"CLOSED"], code=0),
+    # Prepared before the parent has the address: the window and the view stay off the screen while the
+    # loading page loads, and show together, the view over the window, once the address has come. WebView2 can
+    # leave a view made in a hidden window blank until it is told visible after the window shows, and so does
+    # this runtime: a checkout that tells it in another order never shows the page.
+    dict(name="prepared: nothing shows until the address comes after READY; then the view shows over the window, "
+              "and the customer pays",
+         start="https://checkout.stripe.com/c/pay/cs_test_demo", args=["--prepare-ms", "20000"],
+         address_after=b"READY", on={b"READY": [nothing_shown, loading_page_loaded, nothing_shown]},
+         steps=[view_shown_over_checkout("Demo checkout"),
+                click_until("Demo checkout", 0.73, "checkout.stripe.com POST /c/pay/cs_test_demo/pay document")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10),
     dict(name="the loading page shows while the start address is on its way",
          start="https://checkout.stripe.com/c/pay/slow", on={b"READY": [loading_page_shown, loading_page_at_zoom]},
          steps=[close_button], lines=READY_LOADED + [b"CLOSED"], code=0),
