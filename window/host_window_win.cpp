@@ -308,14 +308,6 @@ HWND createControl(HWND parent, const wchar_t* windowClass, const wchar_t* text,
                            nullptr);
 }
 
-} // namespace
-
-void declareDpiAwareness() { declarePerMonitorDpiAwareness(); }
-
-double startScale(const LaunchOptions& options) { return scaleOfDpi(monitorDpi(startMonitor(options))); }
-
-namespace {
-
 bool makeHostWindow(const LaunchOptions& options) {
     HINSTANCE instance = GetModuleHandleW(nullptr);
     UINT dpi = dpiOfScale(checkoutState.scale);
@@ -362,6 +354,10 @@ void armAutoClose(const LaunchOptions& options) {
 }
 
 } // namespace
+
+void declareDpiAwareness() { declarePerMonitorDpiAwareness(); }
+
+double startScale(const LaunchOptions& options) { return scaleOfDpi(monitorDpi(startMonitor(options))); }
 
 bool createHostWindow(const LaunchOptions& options) {
     if (!makeHostWindow(options))
