@@ -12,8 +12,8 @@
 //
 // With --memory the launcher also reads the child's memory counters every millisecond while it runs (the
 // counters of a process that has ended cannot be read under Wine), and once more whenever the child writes a
-// line that starts with the --sample-on text. Polling costs time, so timed runs go without it; so does
-// --watch-window, which looks every millisecond for the moment the child's window shows.
+// line that starts with the --sample-on text. Polling costs time, so timed runs go without it. --watch-window
+// looks every millisecond for the moment the child's window shows; a run that times it watches every case.
 //
 // With --close-after-ms N the child is asked to close with the close message N ms after its awaited line, as
 // a parent cancels; its memory and CPU time are read when the line comes and before the close, and printed at

@@ -6,8 +6,7 @@
 //
 //   --ready-timeout-ms N   close the checkout if READY has not come after N ms (default 30000; 0: never)
 //   --prepare-ms N         start the checkout prepared (its --prepare-ms N): its browser comes up hidden
-//   before
-//                          the address is written, and N ms with no address end it
+//                          before the address is written, and N ms with no address end it
 //   --address-after-ms N   write the address N ms after the start (default 0), standing for the round trip to
 //                          the store's server that creates the checkout session
 //
