@@ -1,9 +1,14 @@
 // An example parent application: starts the checkout window as a child process, hands it the start address,
 // prints each status line the moment it arrives, and says what the exit code means.
 //
-//   parent.exe [--ready-timeout-ms N] <checkout.exe> <start-address> [checkout options...]
+//   parent.exe [--ready-timeout-ms N] [--prepare-ms N] [--address-after-ms N] <checkout.exe> <start-address>
+//              [checkout options...]
 //
 //   --ready-timeout-ms N   close the checkout if READY has not come after N ms (default 30000; 0: never)
+//   --prepare-ms N         start the checkout prepared (its --prepare-ms N): its browser comes up hidden
+//                          before the address is written, and N ms with no address end it
+//   --address-after-ms N   write the address N ms after the start (default 0), standing for the round trip to
+//                          the store's server that creates the checkout session
 //
 // Ctrl+C or Ctrl+Break cancels: the checkout is asked to close, as when the time for READY runs out. It ends
 // with the checkout's own exit code; 1 when the checkout could not be started, 2 for a bad command line, 3
@@ -25,6 +30,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <iterator>
 #include <string>
@@ -35,6 +41,7 @@ constexpr DWORD kDefaultReadyTimeoutMs = 30000;
 // A checkout asked to close says CLOSED within moments; a browser shutting down may take a little longer.
 constexpr DWORD kCloseGraceMs = 5000;
 constexpr UINT kEndedByForce = 3;
+constexpr DWORD kNoWait = 0;
 
 CRITICAL_SECTION outputLock;
 
@@ -234,6 +241,10 @@ DWORD startChild(const std::wstring& commandLine, Child& child) {
 }
 
 void sendStartAddress(Child& child, const std::wstring& address) {
+    // The window takes the foreground when it shows, which for a prepared checkout is now: Windows lets it
+    // only while we may set the foreground ourselves (the customer's click), so the right is handed over now,
+    // not when the checkout was started.
+    AllowSetForegroundWindow(child.processId);
     std::string line = utf8(address) + "\n";
     DWORD written = 0;
     WriteFile(child.input, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
@@ -304,18 +315,48 @@ void closeCheckout(Child& child) {
     WaitForSingleObject(child.process, INFINITE);
 }
 
-// Until the checkout ends; closes it when READY takes too long or when we are told to cancel.
-void superviseChild(Child& child, DWORD readyTimeoutMs) {
-    HANDLE events[] = {child.process, cancelRequested, child.ready};
-    DWORD waited = WaitForMultipleObjects(3, events, FALSE, readyTimeoutMs ? readyTimeoutMs : INFINITE);
-    if (waited == WAIT_OBJECT_0 + 2) // READY: from now on the customer takes the time they need
-        waited = WaitForMultipleObjects(2, events, FALSE, INFINITE);
-    if (waited == WAIT_OBJECT_0)
-        return;
-    if (waited == WAIT_TIMEOUT)
-        writeOut("no READY within " + std::to_string(readyTimeoutMs) + " ms: closing the checkout\n");
-    else
-        writeOut("cancelled: closing the checkout\n");
+struct Timing {
+    DWORD readyTimeoutMs = kDefaultReadyTimeoutMs;
+    DWORD addressAfterMs = 0;
+};
+
+// Until the checkout ends: writes the address when it is due, and closes the checkout when READY takes too
+// long or when we are told to cancel. A checkout closed before its address was due never gets one.
+void superviseChild(Child& child, const Timing& timing, const std::wstring& address) {
+    ULONGLONG started = GetTickCount64();
+    auto msUntil = [&](DWORD ms) {
+        ULONGLONG now = GetTickCount64();
+        return started + ms > now ? static_cast<DWORD>(started + ms - now) : kNoWait;
+    };
+    bool ready = false;
+    bool written = false;
+    for (;;) {
+        DWORD wait = INFINITE;
+        if (!written)
+            wait = msUntil(timing.addressAfterMs);
+        if (!ready && timing.readyTimeoutMs)
+            wait = (std::min)(wait, msUntil(timing.readyTimeoutMs));
+        HANDLE events[] = {child.process, cancelRequested, child.ready};
+        DWORD waited = WaitForMultipleObjects(ready ? 2 : 3, events, FALSE, wait);
+        if (waited == WAIT_OBJECT_0)
+            return;
+        if (waited == WAIT_OBJECT_0 + 1) {
+            writeOut("cancelled: closing the checkout\n");
+            break;
+        }
+        if (waited == WAIT_OBJECT_0 + 2) { // READY: from now on the customer takes the time they need
+            ready = true;
+        } else if (!written && msUntil(timing.addressAfterMs) == kNoWait) {
+            if (timing.addressAfterMs)
+                writeOut("writing the start address\n");
+            sendStartAddress(child, address);
+            written = true;
+        } else if (!ready && timing.readyTimeoutMs && msUntil(timing.readyTimeoutMs) == kNoWait) {
+            writeOut("no READY within " + std::to_string(timing.readyTimeoutMs) +
+                     " ms: closing the checkout\n");
+            break;
+        }
+    }
     closeCheckout(child);
 }
 
@@ -333,18 +374,28 @@ bool readNumber(const wchar_t* text, DWORD& value) {
 int wmain(int argc, wchar_t** argv) {
     InitializeCriticalSection(&outputLock);
     int first = 1;
-    DWORD readyTimeoutMs = kDefaultReadyTimeoutMs;
+    Timing timing;
+    DWORD prepareMs = 0;
     bool usable = true;
-    if (argc > first && std::wstring(argv[first]) == L"--ready-timeout-ms") {
-        usable = argc > first + 1 && readNumber(argv[first + 1], readyTimeoutMs);
-        first += 2;
+    for (; usable && argc > first + 1; first += 2) {
+        std::wstring option = argv[first];
+        DWORD* value = option == L"--ready-timeout-ms"   ? &timing.readyTimeoutMs
+                       : option == L"--prepare-ms"       ? &prepareMs
+                       : option == L"--address-after-ms" ? &timing.addressAfterMs
+                                                         : nullptr;
+        if (value == nullptr)
+            break;
+        usable = readNumber(argv[first + 1], *value);
     }
     if (!usable || argc < first + 2) {
-        writeOut("usage: parent.exe [--ready-timeout-ms N] <checkout.exe> <start-address> [checkout "
-                 "options...]\n");
+        writeOut(
+            "usage: parent.exe [--ready-timeout-ms N] [--prepare-ms N] [--address-after-ms N] <checkout.exe> "
+            "<start-address> [checkout options...]\n");
         return 2;
     }
     std::wstring commandLine = quoted(argv[first]);
+    if (prepareMs > 0)
+        commandLine += L" --prepare-ms " + std::to_wstring(prepareMs);
     for (int i = first + 2; i < argc; ++i)
         commandLine += L" " + quoted(argv[i]);
 
@@ -356,14 +407,13 @@ int wmain(int argc, wchar_t** argv) {
         writeOut("cannot start " + utf8(argv[first]) + ": error " + std::to_string(error) + "\n");
         return 1;
     }
-    sendStartAddress(child, argv[first + 1]);
     HANDLE reader = CreateThread(nullptr, 0, readStatusLines, &child, 0, nullptr);
     if (reader == nullptr) {
         TerminateJobObject(child.job, kEndedByForce);
         writeOut("cannot read the checkout's status lines: error " + std::to_string(GetLastError()) + "\n");
         return 1;
     }
-    superviseChild(child, readyTimeoutMs);
+    superviseChild(child, timing, argv[first + 1]);
     // Its last lines are still in the pipe; the pipe ends when the checkout has gone, unless something it
     // started holds it, which the job's end then takes with it.
     if (WaitForSingleObject(reader, kCloseGraceMs) == WAIT_TIMEOUT) {
@@ -373,6 +423,6 @@ int wmain(int argc, wchar_t** argv) {
     DWORD code = 1;
     GetExitCodeProcess(child.process, &code);
     writeOut("exit code " + std::to_string(code) + ": " + meaningOf(code) + "\n");
-    closeAll({&child.process, &child.output, &child.job, &child.ready, &reader});
+    closeAll({&child.process, &child.input, &child.output, &child.job, &child.ready, &reader});
     return static_cast<int>(code);
 }

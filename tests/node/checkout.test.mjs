@@ -104,9 +104,12 @@ function closeByProbe(title) {
 }
 
 const NEVER_LOADS = `web ${START} pending\n`;
+// A start-up that takes its time, as on Windows: READY comes well after the process started.
+const SLOW_START = 'delay environment 400\ndelay controller 400\n';
 
 // Each row: what the parent does, and what it must see. `lines` is exact; `events` are the wrapper's events
-// that must have fired, in that order.
+// that must have fired, in that order. `write`: when the address is written: with the start (the default),
+// 'later' (300 ms after the start), 'at-ready' (once READY has come) or 'never'.
 const rows = [
     {
         name: 'completed: the thanks page is reached',
@@ -199,8 +202,28 @@ const rows = [
     },
     {
         name: 'the address written later, after the process has started',
-        scenario: `on ${START} after 50 script https://www.quillmoor.com/checkout/success\n`, deferAddress: true,
+        scenario: `on ${START} after 50 script https://www.quillmoor.com/checkout/success\n`, write: 'later',
         lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed,
+    },
+    {
+        name: 'prepared: the browser up before the address, the address written after READY, paid',
+        scenario: `${SLOW_START}on ${START} after 50 script https://quillmoor.com/thanks?session_id=1\n`,
+        options: { prepareMs: 20000 }, write: 'at-ready',
+        lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed,
+        events: ['ready', 'loaded', 'completed'],
+    },
+    {
+        name: 'prepared, then not needed: cancel() before the address closes it with CLOSED and 0',
+        scenario: SLOW_START, options: { prepareMs: 20000 }, write: 'never',
+        onReady: (checkout) => checkout.cancel('not needed'),
+        lines: ['READY', 'CLOSED'], code: 0, ending: endings.cancelled, cancelled: 'not needed',
+    },
+    {
+        // What a parent's input looks like when it ends without writing (Node closes it as the parent exits).
+        name: 'prepared, the input closed with no address: 12 and nothing more',
+        scenario: SLOW_START, options: { prepareMs: 20000 }, write: 'never',
+        onReady: (checkout) => checkout._child.stdin.end(),
+        lines: ['READY'], code: 12, ending: endings.badLaunch,
     },
 ];
 
@@ -213,7 +236,7 @@ describe('the program under Wine, on the stand-in', { skip: !work && 'QUILLMOOR_
             const checkout = startCheckout({
                 launcher: [env.QUILLMOOR_WINE_RUN],
                 program: path.join(row.folder ?? withRuntime, 'quillmoor-checkout.exe'),
-                address: row.deferAddress ? undefined : (row.address ?? START),
+                address: (row.write ?? 'at-start') === 'at-start' ? (row.address ?? START) : undefined,
                 title,
                 env: { ...env, QUILLMOOR_STANDIN_SCENARIO: scenario(row.name, row.scenario ?? '') },
                 closeWindow: () => (++attempts <= (row.notFoundTimes ?? 0) ? Promise.resolve(false) : probe()),
@@ -225,8 +248,10 @@ describe('the program under Wine, on the stand-in', { skip: !work && 'QUILLMOOR_
                 checkout.on(name, () => events.push(name));
             if (row.onReady)
                 checkout.once('ready', () => row.onReady(checkout));
-            if (row.deferAddress)
+            if (row.write === 'later')
                 setTimeout(() => checkout.writeAddress(START), 300);
+            if (row.write === 'at-ready')
+                checkout.once('ready', () => checkout.writeAddress(START));
             const outcome = await checkout.outcome;
 
             const seen = JSON.stringify({ ...outcome, error: outcome.error?.message,

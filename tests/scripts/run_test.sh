@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The README's first command, as a newcomer runs it without a display: scripts/run plays the demo on a private
 # Xvfb, pays by itself and ends with COMPLETED and exit code 10, on the real engine (the default) and on the
-# stand-in (--standin), and saves a screenshot of the checkout window (560 x 760 pixels at 96 DPI: the view
-# and the footer) showing the page.
+# stand-in (--standin), also prepared (--prepared: READY before the address is written), and saves a
+# screenshot of the checkout window (560 x 760 pixels at 96 DPI: the view and the footer) showing the page.
 #   usage: run_test.sh <source folder>
 set -uo pipefail
 source_dir="$1"
@@ -12,6 +12,7 @@ failed=0
 rows=(
     "on Chromium|#FFD84D|"
     "on the stand-in|-|--standin"
+    "prepared, on the stand-in|-|--standin --prepared"
 )
 for row in "${rows[@]}"; do
     IFS='|' read -r name colour args <<<"$row"
@@ -24,6 +25,12 @@ for row in "${rows[@]}"; do
         grep -qxF "$line" <<<"$output" || complaints+=("no line \"$line\"")
     done
     tail -n1 <<<"$output" | grep -qxF "exit code: 10" || complaints+=("the last line is not \"exit code: 10\"")
+    if [[ " $args " == *" --prepared "* ]]; then
+        # The parent's own line comes once the browser is up, and the page only after it.
+        order=$(grep -xE "status: (READY|LOADED)|writing the start address" <<<"$output" | paste -sd'|')
+        [ "$order" = "status: READY|writing the start address|status: LOADED" ] ||
+            complaints+=("prepared: READY, the address and LOADED came as \"$order\"")
+    fi
     shot="$source_dir/build/run/screenshot.png"
     if [ ! -s "$shot" ]; then
         complaints+=("no screenshot")

@@ -1,6 +1,6 @@
 """The example parent as a parent application relies on it: cancelling, its time limit on READY, the checkout
-ending with it when it is killed, a title that reaches the window whole, and no handle of the parent's own
-reaching the checkout. Each row runs the parent under Wine on the stand-in runtime and looks at the checkout
+ending with it when it is killed, a title that reaches the window whole, no handle of the parent's own
+reaching the checkout, and the prepared start, the address written later with the window hidden until then. Each row runs the parent under Wine on the stand-in runtime and looks at the checkout
 from outside with the probe.
 
 Arguments: wine-run, the checkout program, the stand-in WebView2Loader.dll, the parent, the probe, a work
@@ -49,6 +49,13 @@ NO_READY = scenario("no-ready", "environment pending\n")
 AWKWARD_TITLE = 'Parent rows: Pay "Quillmoor" \\"now\\" C:\\dir with space\\'
 
 EXIT_0 = b"exit code 0: closed: the customer closed the window, or the auto-close time ran out"
+EXIT_10 = b"exit code 10: completed: the store's thanks page was reached (confirm the payment by webhook)"
+
+# The provider's page loads and is paid a few seconds later, time enough to look at the window meanwhile.
+PAID_LATER = scenario("paid-later",
+                      f"web {START} load\non {START} after 3000 script https://quillmoor.com/thanks\n")
+# Long enough for READY to come first on a busy machine: the server's round trip the parent stands for.
+SERVER_ROUND_TRIP = ["--prepare-ms", "30000", "--address-after-ms", "5000"]
 
 
 def running(marker):
@@ -141,6 +148,15 @@ def environment_lines(lines):
                   if line.startswith(b"status: ") and line[8:].split(b"=")[0].upper().decode() in names)
 
 
+def window_visible(title, visible):
+    """The checkout's window is there, hidden or shown as `visible` says."""
+    def check(proc, complaints):
+        window = probe_says("describe", title)
+        if window is None or window.get("visible") is not visible:
+            complaints.append(f"the window titled {title!r} is not {'shown' if visible else 'hidden'}: {window!r}")
+    return check
+
+
 def wait_past_limit(limit_ms):
     """Lets the time limit on READY pass: once READY has come it must not fire any more."""
     def wait(proc, complaints):
@@ -169,6 +185,16 @@ ROWS = [
          scenario=NEVER_LOADS, title="Parent rows: handles",
          on_ready=[only_standard_handles_inheritable("Parent rows: handles"), cancel],
          lines=[b"status: READY", b"cancelled: closing the checkout", b"status: CLOSED", EXIT_0], code=0),
+    dict(name="prepared, the address after the server's round trip: hidden until then, shown with the page, paid",
+         scenario=PAID_LATER, title="Parent rows: prepared", parent_args=SERVER_ROUND_TRIP,
+         on_ready=[window_visible("Parent rows: prepared", False)],
+         on_loaded=[window_visible("Parent rows: prepared", True)],
+         lines=[b"status: READY", b"writing the start address", b"status: LOADED", b"status: COMPLETED", EXIT_10],
+         code=10),
+    dict(name="prepared, cancelled before the address: CLOSED and 0, the address never written",
+         scenario=PAID_LATER, title="Parent rows: prepared cancel", parent_args=SERVER_ROUND_TRIP,
+         on_ready=[window_visible("Parent rows: prepared cancel", False), cancel],
+         lines=[b"status: READY", b"cancelled: closing the checkout", b"status: CLOSED", EXIT_0], code=0),
     # The probe in the checkout's place prints the environment it was given, one status line a variable.
     dict(name="no WEBVIEW2_ variable of the parent's reaches the checkout",
          program=probe, program_args=["environment", "Parent rows: environment"], marker="Parent rows: environment", env=ENVIRONMENT,
@@ -191,9 +217,8 @@ def run_row(row):
             *(row.get("program_args") or ["--title", row["title"]])]
 
     def on_line(line, proc):
-        if line == b"status: READY":
-            for action in row.get("on_ready", []):
-                action(proc, complaints)
+        for action in row.get({b"status: READY": "on_ready", b"status: LOADED": "on_loaded"}.get(line, ""), []):
+            action(proc, complaints)
 
     env = {"QUILLMOOR_STANDIN_SCENARIO": row["scenario"]} if "scenario" in row else row.get("env")
     run = run_checkout(wine, os.path.join(PROGRAM_FOLDER, "parent.exe"), args=args, env=env, timeout=60,
