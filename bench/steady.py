@@ -29,8 +29,11 @@ class Plan:
         last = page(cycles)
         self.lines.append(f"web {last} load")
         self.expected[last] = True
-        # The last page: a marked click for the second memory sample, then the thanks page ends the run.
+        # The last page: a marked click for the second memory sample, what the stand-in holds then (the
+        # program ends itself without unloading it, so no report of its end comes), then the thanks page ends
+        # the run.
         self._refused_click(last, f"https://{MARK_HOST}/last", MARK_LINE, 0)
+        self.lines.append(f"on {last} after 400 report")
         self.lines.append(f"on {last} after 500 script https://quillmoor.com/thanks?session=bench")
         self.decisions += 1
         self.status["COMPLETED"] = 1
@@ -76,25 +79,23 @@ class Plan:
 
 
 def read_trace(path: str):
-    """The decisions the program made, in order, and what was alive or held when the process ended."""
+    """The decisions the program made, in order, and what was alive or held at the stand-in's report before the
+    last page ended the run (the last report, if more than one came)."""
     decisions = []  # (kind, address, allowed)
     alive, held = [], []
     pending = None
-    ended = False
+    reported = False
     with open(path, errors="replace") as trace:
         for raw in trace:
             words = raw.split()
             if not words:
                 continue
-            if words[0] == "end":
-                ended = True
-                if pending:  # the navigation the process ended in (the thanks page)
-                    decisions.append(pending)
-                    pending = None
+            if words[0] == "report":
+                reported = True
+                alive, held = [], []
                 continue
-            if ended:
-                if words[0] in ("alive", "held"):
-                    (alive if words[0] == "alive" else held).append(" ".join(words[1:]))
+            if words[0] in ("alive", "held"):
+                (alive if words[0] == "alive" else held).append(" ".join(words[1:]))
                 continue
             uri = next((w[4:] for w in words if w.startswith("uri=")), None)
             if words[:2] == ["event", "NavigationStarting"]:
@@ -112,7 +113,9 @@ def read_trace(path: str):
             elif words[:2] in (["final", "NavigationStartingArgs"], ["final", "NewWindowRequestedArgs"]) and pending:
                 decisions.append(pending)
                 pending = None
-    return decisions, alive, held, ended
+    if pending:  # the navigation the process ended in (the thanks page)
+        decisions.append(pending)
+    return decisions, alive, held, reported
 
 
 def judge(plan: Plan, decisions, status_lines):

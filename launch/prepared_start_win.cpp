@@ -43,8 +43,9 @@ void onAddressRead(bool read) {
         endWithoutAddress();
     if (!acceptStartAddress(readAddress))
         endProcessNow(ExitCode::checkoutFailed);
-    showHostWindow(options);
+    // The page is asked for first: the window's showing then overlaps its load rather than delay it.
     openStartAddress(readAddress);
+    showHostWindow(options);
 }
 
 LRESULT CALLBACK inboxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

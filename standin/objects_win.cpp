@@ -14,20 +14,29 @@ std::vector<HeldHandler>& heldHandlers() {
     return *list;
 }
 
-void traceEndOfProcess() {
-    traceLine("end");
+namespace {
+
+void traceHolding() {
     for (const LiveObject* object : liveObjects())
         traceLine(std::string("alive ") + object->name + " refs=" + std::to_string(object->refs));
-    traceHeldHandlers();
-}
-
-void traceHeldHandlers() {
     for (const HeldHandler& held : heldHandlers()) {
         // The program's own count: one AddRef/Release pair leaves it as it was.
         held.object->AddRef();
         ULONG refs = held.object->Release();
         traceLine(std::string("held ") + held.name + " refs=" + std::to_string(refs));
     }
+}
+
+} // namespace
+
+void traceEndOfProcess() {
+    traceLine("end");
+    traceHolding();
+}
+
+void traceReport() {
+    traceLine("report");
+    traceHolding();
 }
 
 } // namespace standin

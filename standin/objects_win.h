@@ -34,8 +34,9 @@ std::vector<HeldHandler>& heldHandlers();
 
 // Writes "end", then one "alive" line per live object and one "held" line per held handler.
 void traceEndOfProcess();
-// Only the "held" lines: what the program's handlers count now.
-void traceHeldHandlers();
+// The same report at any moment, after a "report" line: a program that ends itself with TerminateProcess never
+// lets the end's come.
+void traceReport();
 
 // A counted pointer that takes over a reference already counted. (mingw-w64's ComPtr::Attach adds one more,
 // unlike Microsoft's, so it is not used.)

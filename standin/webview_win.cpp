@@ -297,7 +297,7 @@ void WebView::runPageAction(const PageAction& action) {
         changeDesktop(GetAncestor(view_, GA_ROOT), action);
         break;
     case PageAction::Kind::report:
-        traceHeldHandlers();
+        traceReport();
         break;
     }
 }

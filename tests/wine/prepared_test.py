@@ -38,10 +38,10 @@ WROTE = r"rig wrote the address"
 HIDDEN_FIRST = check_trace_order(r"call Controller\.get_CoreWebView2",
                                  r"call Controller\.put_IsVisible value=0 windowShown=0",
                                  r"call Controller\.put_ZoomFactor zoom=0\.7")
-SHOWN_IN_ORDER = check_trace_order(WROTE, r"call Controller\.put_IsVisible value=1 windowShown=1",
+SHOWN_IN_ORDER = check_trace_order(WROTE, rf"call WebView\.Navigate uri={START}",
+                                   r"call Controller\.put_IsVisible value=1 windowShown=1",
                                    r"call Controller\.put_Bounds .*",
-                                   r"call Controller\.NotifyParentWindowPositionChanged",
-                                   rf"call WebView\.Navigate uri={START}")
+                                   r"call Controller\.NotifyParentWindowPositionChanged")
 NEVER_SHOWN = check_trace_lacks(r"call Controller\.put_IsVisible value=1 .*")
 
 
