@@ -34,8 +34,8 @@ std::vector<HeldHandler>& heldHandlers();
 
 // Writes "end", then one "alive" line per live object and one "held" line per held handler.
 void traceEndOfProcess();
-// The same report at any moment, after a "report" line: a program that ends itself with TerminateProcess never
-// lets the end's come.
+// The same report at any moment, after a "report" line: a program that ends itself with TerminateProcess
+// never lets the end's come.
 void traceReport();
 
 // A counted pointer that takes over a reference already counted. (mingw-w64's ComPtr::Attach adds one more,
