@@ -8,14 +8,13 @@ folder, the probe that closes or moves a window as another program would."""
 import json
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
 import threading
 import time
 
-from checkout_rig import WineSession, check_rows, run_checkout
+from checkout_rig import WineSession, check_rows, program_beside_standin, run_checkout
 from trace_checks import check_trace_count, check_trace_has, check_trace_lacks, check_trace_order, judge
 
 wine, exe, standin, no_appdata_parent, work, probe = (os.path.abspath(a) for a in sys.argv[1:7])
@@ -24,12 +23,7 @@ START = "https://checkout.stripe.com/c/pay/cs_test_1"
 
 # One program folder for every row: the program with the stand-in beside it, as a shipped program carries
 # Microsoft's loader.
-PROGRAM_FOLDER = os.path.join(work, "program")
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(PROGRAM_FOLDER)
-PROGRAM = os.path.join(PROGRAM_FOLDER, "quillmoor-checkout.exe")
-shutil.copy(exe, PROGRAM)
-shutil.copy(standin, os.path.join(PROGRAM_FOLDER, "WebView2Loader.dll"))
+PROGRAM = program_beside_standin(work, exe, standin)
 
 
 def windows_path(path):

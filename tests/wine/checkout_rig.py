@@ -8,6 +8,7 @@ import fcntl
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import sys
@@ -22,6 +23,18 @@ class Run:
     raw: bytes
     timed_out: bool
     wine_said: str = ""  # the end of Wine's standard error, for explaining a failure
+
+
+def program_beside_standin(work, exe, standin):
+    """Empties `work` and puts the program there with the stand-in beside it as WebView2Loader.dll, as a shipped
+    program carries Microsoft's loader; gives the program's path."""
+    folder = os.path.join(work, "program")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(folder)
+    program = os.path.join(folder, "quillmoor-checkout.exe")
+    shutil.copy(exe, program)
+    shutil.copy(standin, os.path.join(folder, "WebView2Loader.dll"))
+    return program
 
 
 def run_checkout(wine, exe, args=(), stdin=b"", env=None, timeout=60.0, cwd=None, on_line=None):

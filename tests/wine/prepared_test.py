@@ -6,24 +6,18 @@ Arguments: wine-run, the program, the stand-in WebView2Loader.dll, a work folder
 
 import json
 import os
-import shutil
 import subprocess
 import sys
 import threading
 import time
 
-from checkout_rig import check_rows, run_checkout
+from checkout_rig import check_rows, program_beside_standin, run_checkout
 from trace_checks import check_trace_count, check_trace_lacks, check_trace_order, judge
 
 wine, exe, standin, work, probe = (os.path.abspath(a) for a in sys.argv[1:6])
 START = "https://checkout.stripe.com/c/pay/cs_test_1"
 
-PROGRAM_FOLDER = os.path.join(work, "program")
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(PROGRAM_FOLDER)
-PROGRAM = os.path.join(PROGRAM_FOLDER, "quillmoor-checkout.exe")
-shutil.copy(exe, PROGRAM)
-shutil.copy(standin, os.path.join(PROGRAM_FOLDER, "WebView2Loader.dll"))
+PROGRAM = program_beside_standin(work, exe, standin)
 
 PAID = [b"READY", b"LOADED", b"COMPLETED"]
 PAY = f"web {START} load\non {START} after 0 script https://quillmoor.com/thanks?session=cs_test_1\n"
