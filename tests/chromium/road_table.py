@@ -239,8 +239,9 @@ def run_row(checkout, work, world, index, row, folder=None, profiles=None):
     """A row's `before` is a run of its own (start, steps, lines, code) made first with the same browser
     profile, as the customer's earlier visit."""
     manager = rig.WindowManager() if row.get("window_manager") else None
-    # Another DPI is another prefix's: the rows of suites running meanwhile keep theirs.
-    other_dpi = rig.WineUser(checkout, f"wineprefix-chromium-{row['dpi']}") if row.get("dpi") else None
+    # Another DPI is another prefix's: the suite's other rows keep theirs.
+    other_dpi = rig.WineUser(checkout, f"{os.path.basename(os.environ['QUILLMOOR_CHROMIUM_PREFIX'])}-{row['dpi']}") \
+        if row.get("dpi") else None
     complaints = []
     try:
         if other_dpi:
@@ -449,7 +450,12 @@ def main(rows):
     display = rig.Display()
     os.environ["DISPLAY"] = display.name
     world = rig.World(os.path.join(work, "world"))
-    wine = rig.WineUser(checkout)
+    # Each suite runs its checkouts in a Wine prefix of its own. Windows, the foreground and the keyboard's focus
+    # are a Wine server's, shared by all its programs whatever display each shows on: beside another suite's
+    # checkouts a row's would lose the foreground to them, and the probe, which finds the checkout by its title,
+    # could act on one of theirs.
+    wine = rig.WineUser(checkout, f"wineprefix-chromium-{os.path.basename(work)}")
+    os.environ["QUILLMOOR_CHROMIUM_PREFIX"] = wine.prefix
     failed = ran = 0
     try:
         # QUILLMOOR_ROWS (a regular expression) picks rows by name when working on a few.

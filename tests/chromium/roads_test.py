@@ -93,20 +93,20 @@ BUILD = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(sys.argv[1]
 PROBE = os.path.join(BUILD, "tests", "probe", "quillmoor_probe.exe")
 
 
-def run_probe(*args, prefix="wineprefix-chromium"):
-    """The probe run in the checkout's own Wine prefix, beside it."""
+def run_probe(*args):
+    """The probe run in the checkout's own Wine prefix (the suite's, main in road_table.py), beside it."""
     return subprocess.run([os.path.join(BUILD, "wine-run"), PROBE, *args],
-                          env={**os.environ, "QUILLMOOR_WINEPREFIX": os.path.join(BUILD, prefix)},
+                          env={**os.environ, "QUILLMOOR_WINEPREFIX": os.environ["QUILLMOOR_CHROMIUM_PREFIX"]},
                           stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
 
-def told_dpi(dpi, prefix="wineprefix-chromium"):
+def told_dpi(dpi):
     """Windows tells the checkout window that it is on a monitor of `dpi` now, with the rectangle it suggests
     (Wine, whose monitors share one DPI, never does: the probe sends the message)."""
     def step(world, offset):
         checkout = rig.find_window(rig.CHECKOUT_TITLE)
         before = rig.geometry(checkout)
-        run = run_probe("dpi", rig.CHECKOUT_TITLE, str(dpi), "96", prefix=prefix)
+        run = run_probe("dpi", rig.CHECKOUT_TITLE, str(dpi), "96")
         said = f"probe dpi {dpi}: exit code {run.returncode}, suggested {run.stdout.decode(errors='replace').strip()}"
         if run.returncode != 0:
             return [said]
