@@ -1,6 +1,6 @@
 #include "standin/scenario.h"
 
-#include <charconv>
+#include "standin/scenario_words.h"
 
 namespace standin {
 
@@ -47,81 +47,6 @@ constexpr std::string_view refusableCalls[] = {"Navigate",
 // COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED: what Windows reports for a navigation that became a
 // download.
 constexpr int32_t connectionAborted = 9;
-
-std::vector<std::string_view> splitWords(std::string_view line) {
-    std::vector<std::string_view> words;
-    size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
-            ++at;
-        size_t end = at;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t')
-            ++end;
-        if (end > at)
-            words.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    return words;
-}
-
-// Decimal with an optional '-', or hexadecimal after "0x" (read as the 32 bits it spells, so 0x80070002
-// works).
-bool parseNumber(std::string_view text, int64_t& value) {
-    bool negative = false;
-    if (text.starts_with('-')) {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.starts_with("0x") || text.starts_with("0X")) {
-        base = 16;
-        text.remove_prefix(2);
-    }
-    if (text.empty())
-        return false;
-    uint64_t magnitude = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (error != std::errc() || end != text.data() + text.size() || magnitude > 0xFFFFFFFFull)
-        return false;
-    value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-    return true;
-}
-
-bool parseResult(std::string_view text, int32_t& result) {
-    int64_t value = 0;
-    if (!parseNumber(text, value) || value < INT32_MIN)
-        return false;
-    result = static_cast<int32_t>(static_cast<uint32_t>(value)); // 0x8007000E and -2147024882 alike
-    return true;
-}
-
-bool parseKeyKind(std::string_view text, int32_t& kind) {
-    static constexpr std::string_view names[] = {"keydown", "keyup", "syskeydown", "syskeyup"};
-    for (int32_t i = 0; i < 4; ++i) {
-        if (text == names[i]) {
-            kind = i;
-            return true;
-        }
-    }
-    return parseResult(text, kind);
-}
-
-// The kinds by WebView2's names, lower case with dashes, in the enumeration's order; or a number, so a kind
-// the program has never heard of can be raised too.
-bool parseFailedKind(std::string_view text, int32_t& kind) {
-    static constexpr std::string_view names[] = {
-        "browser-process-exited",      "render-process-exited",       "render-process-unresponsive",
-        "frame-render-process-exited", "utility-process-exited",      "sandbox-helper-process-exited",
-        "gpu-process-exited",          "ppapi-plugin-process-exited", "ppapi-broker-process-exited",
-        "unknown-process-exited"};
-    for (int32_t i = 0; i < 10; ++i) {
-        if (text == names[i]) {
-            kind = i;
-            return true;
-        }
-    }
-    return parseResult(text, kind);
-}
 
 AddressPattern parsePattern(std::string_view text) {
     if (text.ends_with('*'))
