@@ -4,13 +4,13 @@
 // browser or page that dies ends the checkout as a failure.
 
 #include "browser/browser_events_win.h"
-#include "browser/browser_view.h"
 
 #include <cstdint>
 #include <string>
 
 #include <wrl/client.h>
 
+#include "browser/browser_view.h"
 #include "browser/browser_view_win.h"
 #include "policy/address.h"
 #include "policy/navigation.h"

@@ -96,21 +96,16 @@ void WebView::linkPressed(const std::string& target) {
 }
 
 void WebView::later(void (WebView::*step)(std::shared_ptr<Navigation>),
-                    std::shared_ptr<Navigation> navigation) {
+                    std::shared_ptr<Navigation> navigation, uint32_t delayMs) {
     uint64_t serial = serial_;
-    post([serial, step, navigation] {
+    auto run = [serial, step, navigation] {
         if (WebView* view = Registry<WebView>::find(serial); view && !view->closed())
             (view->*step)(navigation);
-    });
-}
-
-void WebView::laterAfter(uint32_t delayMs, void (WebView::*step)(std::shared_ptr<Navigation>),
-                         std::shared_ptr<Navigation> navigation) {
-    uint64_t serial = serial_;
-    postAfter(delayMs, [serial, step, navigation] {
-        if (WebView* view = Registry<WebView>::find(serial); view && !view->closed())
-            (view->*step)(navigation);
-    });
+    };
+    if (delayMs > 0)
+        postAfter(delayMs, std::move(run));
+    else
+        post(std::move(run));
 }
 
 void WebView::startNavigation(std::string uri, bool user, bool document) {
@@ -139,10 +134,9 @@ void WebView::beginStep(std::shared_ptr<Navigation> navigation) {
     WebRule rule = scenario().ruleFor(navigation->uri);
     switch (rule.outcome) {
     case WebRule::Outcome::load:
-        if (scenario().pageDelayMs > 0 && !navigation->document && navigation->uri.rfind("http", 0) == 0)
-            laterAfter(scenario().pageDelayMs, &WebView::commitStep, navigation);
-        else
-            later(&WebView::commitStep, navigation);
+        // Only a page from the web takes its time: the program's own documents are at hand.
+        later(&WebView::commitStep, navigation,
+              !navigation->document && navigation->uri.rfind("http", 0) == 0 ? scenario().pageDelayMs : 0);
         break;
     case WebRule::Outcome::redirect:
         if (++navigation->redirects > maxRedirects) {

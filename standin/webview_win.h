@@ -131,11 +131,10 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
     void raiseProcessFailed(int32_t kind, bool readable);
 
   private:
-    // Runs `step` from the message loop if this web view still exists then.
-    void later(void (WebView::*step)(std::shared_ptr<Navigation>), std::shared_ptr<Navigation> navigation);
-    // The same, `delayMs` later: a page that takes its time to come.
-    void laterAfter(uint32_t delayMs, void (WebView::*step)(std::shared_ptr<Navigation>),
-                    std::shared_ptr<Navigation> navigation);
+    // Runs `step` from the message loop if this web view is still there and open then; `delayMs` later, for
+    // a page that takes its time to come, when that is above 0.
+    void later(void (WebView::*step)(std::shared_ptr<Navigation>), std::shared_ptr<Navigation> navigation,
+               uint32_t delayMs = 0);
     void startNavigation(std::string uri, bool user, bool document);
     // A later navigation took this one's place: one never announced just vanishes, an announced one is
     // aborted.

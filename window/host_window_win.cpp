@@ -362,9 +362,7 @@ double startScale(const LaunchOptions& options) { return scaleOfDpi(monitorDpi(s
 bool createHostWindow(const LaunchOptions& options) {
     if (!makeHostWindow(options))
         return false;
-    ShowWindow(host.window, SW_SHOW);
-    SetForegroundWindow(host.window);
-    armAutoClose(options);
+    showHostWindow(options);
     return true;
 }
 
