@@ -175,9 +175,38 @@ TEST(DecideNavigation, ExcursionRule) {
         {.name = "during excursion, script, page not asked", .excursionActive = true,
          .shownPage = std::wstring(bankPage), .address = L"https://other.bank.example/", .isUserInitiated = false,
          .excursionAfter = true},
-        {.name = "during excursion, click refused, excursion goes on", .excursionActive = true,
+        {.name = "during excursion, click from the provider's page refused, excursion goes on",
+         .excursionActive = true, .address = L"https://other.bank.example/", .outcome = Outcome::refuse,
+         .lines = {"BLOCKED other.bank.example"}, .excursionAfter = true, .asksShownPage = true},
+        {.name = "during excursion, click from a store page refused", .excursionActive = true,
+         .shownPage = L"https://www.quillmoor.com/cart", .address = L"https://evil.example/",
+         .outcome = Outcome::refuse, .lines = {"BLOCKED evil.example"}, .excursionAfter = true,
+         .asksShownPage = true},
+        {.name = "during excursion, click on the partner's page passes", .excursionActive = true,
+         .shownPage = std::wstring(bankPage), .address = L"https://login.bank.example/start",
+         .excursionAfter = true, .asksShownPage = true},
+        {.name = "during excursion, form posted on the partner's page to its own host", .excursionActive = true,
+         .shownPage = L"https://acs.bank.example:8443/login", .address = L"https://acs.bank.example/confirm",
+         .excursionAfter = true, .asksShownPage = true},
+        {.name = "during excursion, click on the partner's page, plain http", .excursionActive = true,
+         .shownPage = std::wstring(bankPage), .address = L"http://acs.bank.example/confirm",
+         .outcome = Outcome::refuse, .lines = {"BLOCKED scheme"}, .excursionAfter = true},
+        {.name = "during excursion, click, shown page cannot be had", .excursionActive = true,
+         .shownPage = std::nullopt, .address = L"https://other.bank.example/", .outcome = Outcome::refuse,
+         .lines = {"BLOCKED other.bank.example"}, .excursionAfter = true, .asksShownPage = true},
+        {.name = "during excursion, click, shown page does not split", .excursionActive = true,
+         .shownPage = L"about:blank", .address = L"https://other.bank.example/", .outcome = Outcome::refuse,
+         .lines = {"BLOCKED other.bank.example"}, .excursionAfter = true, .asksShownPage = true},
+        {.name = "during excursion, click, shown page on plain http", .excursionActive = true,
+         .shownPage = L"http://acs.bank.example/", .address = L"https://other.bank.example/",
+         .outcome = Outcome::refuse, .lines = {"BLOCKED other.bank.example"}, .excursionAfter = true,
+         .asksShownPage = true},
+        {.name = "during excursion, click, no reader", .excursionActive = true, .withReader = false,
          .address = L"https://other.bank.example/", .outcome = Outcome::refuse,
          .lines = {"BLOCKED other.bank.example"}, .excursionAfter = true},
+        {.name = "outside an excursion, click on a foreign page refused", .shownPage = std::wstring(bankPage),
+         .address = L"https://login.bank.example/", .outcome = Outcome::refuse,
+         .lines = {"BLOCKED login.bank.example"}, .asksShownPage = true},
         {.name = "shown page off the allowed hosts", .shownPage = std::wstring(bankPage),
          .address = L"https://evil.example/", .isRedirected = true, .outcome = Outcome::refuse,
          .lines = {"BLOCKED evil.example"}, .asksShownPage = true},
@@ -250,6 +279,48 @@ TEST(DecideNavigation, ExcursionLifecycle) {
     fake::shownPage = std::wstring(checkoutPage);
     endExcursionIfAllowed(checkoutPage);
     EXPECT_FALSE(state.excursionActive);
+    EXPECT_FALSE(decideNavigation({L"https://evil.example/", false, true, fake::readShownPage}));
+    EXPECT_EQ(fake::statusLines, std::vector<std::string>{"BLOCKED evil.example"});
+}
+
+// A bank redirect, in order: the provider's redirect address, a hub where the customer picks a bank by a
+// click, the bank's log-in posted by a click, back by redirects; then the customer's click off the provider's
+// page is refused again.
+TEST(DecideNavigation, BankRedirectLifecycle) {
+    fake::reset();
+    CheckoutState& state = checkoutState;
+    state.loadingPagePending = false;
+    constexpr std::wstring_view hub = L"https://hub.bank.example/pick";
+    constexpr std::wstring_view login = L"https://login.bank.example/start";
+    fake::shownPage = std::wstring(checkoutPage);
+
+    EXPECT_TRUE(decideNavigation({L"https://hooks.stripe.com/redirect/1", false, true, fake::readShownPage}));
+    EXPECT_TRUE(decideNavigation({hub, true, true, fake::readShownPage}));
+    EXPECT_TRUE(state.excursionActive);
+    fake::shownPage = std::wstring(hub);
+    endExcursionIfAllowed(hub);
+    EXPECT_TRUE(decideNavigation({login, false, true, fake::readShownPage})) << "the customer picks a bank";
+    fake::shownPage = std::wstring(login);
+    endExcursionIfAllowed(login);
+    EXPECT_TRUE(decideNavigation({L"https://login.bank.example/confirm", false, true, fake::readShownPage}));
+    EXPECT_TRUE(decideNavigation(
+        {L"https://hooks.stripe.com/redirect/1/complete", true, false, fake::readShownPage}));
+    fake::shownPage = std::wstring(checkoutPage);
+    endExcursionIfAllowed(checkoutPage);
+    EXPECT_FALSE(state.excursionActive);
+    EXPECT_FALSE(decideNavigation({hub, false, true, fake::readShownPage}));
+    EXPECT_EQ(fake::statusLines, std::vector<std::string>{"BLOCKED hub.bank.example"});
+}
+
+// A pop-up asked for on the provider's page is judged as no one's move and begins an excursion; the view then
+// opens it in place by its own Navigate, which WebView2 reports as the user's, from the provider's page still
+// shown: refused.
+TEST(DecideNavigation, ForeignPopUpFromTheProvidersPageStaysRefused) {
+    fake::reset();
+    CheckoutState& state = checkoutState;
+    state.loadingPagePending = false;
+    fake::shownPage = std::wstring(checkoutPage);
+    EXPECT_TRUE(decideNavigation({L"https://evil.example/", false, false, fake::readShownPage}));
     EXPECT_FALSE(decideNavigation({L"https://evil.example/", false, true, fake::readShownPage}));
     EXPECT_EQ(fake::statusLines, std::vector<std::string>{"BLOCKED evil.example"});
 }
