@@ -38,12 +38,20 @@ Expected expectedFor(const CheckoutState& before, std::wstring_view address, boo
         return {Expected::allow, hint ? std::optional<std::string>("CANCELHINT") : std::nullopt,
                 before.excursionActive};
     }
-    bool fromAllowed = before.excursionActive;
-    if (!fromAllowed && fake::shownPage) {
+    // Where the view is: on an allowed host, on another host, or unknown (no page, or one that does not
+    // split).
+    std::optional<bool> shownOnAllowedHost;
+    if (fake::shownPage) {
         AddressParts shown;
-        fromAllowed = splitAddress(*fake::shownPage, shown) && isAllowedHost(shown.host);
+        if (splitAddress(*fake::shownPage, shown))
+            shownOnAllowedHost = isAllowedHost(shown.host);
     }
-    if (fromAllowed && (redirected || !user))
+    bool customersOwnMove = user && !redirected;
+    // Off an allowed page only by a redirect or a script; once off, the customer's own moves on the partner's
+    // pages pass too, but never from an allowed page.
+    bool passes = before.excursionActive ? !customersOwnMove || shownOnAllowedHost == false
+                                         : shownOnAllowedHost == true && !customersOwnMove;
+    if (passes)
         return {Expected::allow, std::nullopt, true};
     return {Expected::refuse, "BLOCKED " + toUtf8(parts.host), before.excursionActive};
 }
