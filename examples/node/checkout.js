@@ -18,12 +18,12 @@ const endings = Object.freeze({
     completed: 'completed', // 10: ask the server; paid once the provider confirms
     closed: 'closed', // 0: the customer left; ask the server, keep the order open
     cancelled: 'cancelled', // 0 after our own cancel (or a time limit): ask the server
-    failed: 'failed', // 11 with FAILCODE/LOADFAIL: ask the server; not paid: offer a retry
-    blockedStart: 'blocked-start', // 11 with BLOCKED and no FAILCODE: the start address is refused, fix it
+    failed: 'failed', // any other 11 (FAILCODE, LOADFAIL): ask the server; not paid: offer a retry
+    blockedStart: 'blocked-start', // 11, BLOCKED alone (prepared: READY then BLOCKED): the start address refused
     noRuntime: 'no-runtime', // 14: ask the server; install the runtime if none, else a retry
     noWindow: 'no-window', // 15: ask the server; a retry later
     badLaunch: 'bad-launch', // 12: a bug in the parent (command line, or no address written)
-    notStarted: 'not-started', // no process at all (the program is missing): nothing can have been paid
+    notStarted: 'not-started', // no process at all (missing, not executable, blocked): nothing can have been paid
     unknown: 'unknown', // any other code, a crash, a forced end: as 11, ask the server
 });
 
@@ -64,8 +64,27 @@ function checkoutEnvironment(env) {
     return out;
 }
 
-// One ending from the exit code, the lines seen and whether we cancelled.
-function endingOf({ code, signal, lines, cancelled, started = true }) {
+// The status lines a parent acts on; the ending ignores the others, as a later checkout may add lines.
+const statusWords = new Set(['READY', 'LOADED', 'POPUP', 'BLOCKED', 'CANCELHINT', 'COMPLETED', 'FAILCODE',
+    'LOADFAIL', 'NORUNTIME', 'CLOSED']);
+
+function wordOf(line) {
+    const space = line.indexOf(' ');
+    return space < 0 ? line : line.slice(0, space);
+}
+
+// 11 is a refused start address only when BLOCKED came after nothing else (or, in a prepared start, after
+// READY alone). A BLOCKED after LOADED was a navigation refused during the checkout, which goes on: the 11
+// that ends it is a page or the browser failing.
+function refusedStart(lines, prepared) {
+    const seen = lines.filter((line) => statusWords.has(wordOf(line))).map(wordOf);
+    if (seen.length === 1)
+        return seen[0] === 'BLOCKED';
+    return prepared && seen.length === 2 && seen[0] === 'READY' && seen[1] === 'BLOCKED';
+}
+
+// One ending from the exit code, the lines seen, whether we cancelled and whether it was a prepared start.
+function endingOf({ code, signal, lines, cancelled, started = true, prepared = false }) {
     if (!started)
         return endings.notStarted;
     if (signal != null || code == null)
@@ -76,10 +95,7 @@ function endingOf({ code, signal, lines, cancelled, started = true }) {
     case 0:
         return cancelled ? endings.cancelled : endings.closed;
     case 11:
-        if (!lines.some((l) => l.startsWith('FAILCODE ') || l.startsWith('LOADFAIL ')) &&
-            lines.some((l) => l.startsWith('BLOCKED ')))
-            return endings.blockedStart;
-        return endings.failed;
+        return refusedStart(lines, prepared) ? endings.blockedStart : endings.failed;
     case 12:
         return endings.badLaunch;
     case 14:
@@ -115,6 +131,7 @@ class Checkout extends EventEmitter {
         this._addressWritten = false;
         this._ready = false;
         this._exit = null;
+        this._notStarted = false; // the spawn failed: there is no process to write to, close or end
         this._timers = new Set();
         this._pending = '';
         this.outcome = new Promise((resolve) => (this._resolve = resolve));
@@ -127,16 +144,32 @@ class Checkout extends EventEmitter {
         const args = [...launcher.slice(1), this.options.program, ...checkoutArguments(this.options)];
         // Not detached: on Windows Node puts the child in its own kill-on-close job, so the checkout never
         // outlives this process. Standard error is not read: NUL.
-        this._child = spawn(launcher[0] ?? this.options.program, launcher.length ? args : args.slice(1), {
-            stdio: ['pipe', 'pipe', 'ignore'],
-            env: checkoutEnvironment(this.options.env ?? process.env),
-            cwd: this.options.cwd,
-        });
-        const child = this._child;
+        let child;
+        try {
+            child = spawn(launcher[0] ?? this.options.program, launcher.length ? args : args.slice(1), {
+                stdio: ['pipe', 'pipe', 'ignore'],
+                env: checkoutEnvironment(this.options.env ?? process.env),
+                cwd: this.options.cwd,
+            });
+        } catch (error) {
+            // Node reports ENOENT, EACCES, EAGAIN, EMFILE and ENFILE by an 'error' event and throws every
+            // other failure: on Windows "spawn UNKNOWN", a program an antivirus or application control
+            // blocks. Both are the same ending, told on the next tick as Node tells its own.
+            this._notStarted = true;
+            process.nextTick(() => this._finish({ started: false, error }));
+            return this;
+        }
+        this._child = child;
         child.on('error', (error) => {
             if (child.pid === undefined)
                 this._finish({ started: false, error });
         });
+        // No pid: the spawn failed, and the 'error' event that says why comes next. There is no process and,
+        // after EMFILE or ENFILE, no pipes either; no 'exit' will ever come.
+        if (child.pid === undefined) {
+            this._notStarted = true;
+            return this;
+        }
         // Writing the address fails with EPIPE when the checkout has ended first (a bad command line): an
         // error nobody handles would end this process, an Electron main process too.
         child.stdin.on('error', (error) => (this.inputError = error));
@@ -156,17 +189,20 @@ class Checkout extends EventEmitter {
         if (this._addressWritten)
             throw new Error('the address is written once');
         this._addressWritten = true;
-        if (this._exit === null)
+        if (this._exit === null && !this._notStarted)
             this._child.stdin.end(Buffer.from(address + '\n', 'utf8'));
         this._limitLoaded();
     }
 
     // Asks the checkout to close as the customer would (CLOSED, exit code 0); ends it by force if it has not
-    // gone within closeGraceMs. Safe to call at any moment, before the window exists too.
+    // gone within closeGraceMs. Safe to call at any moment, before the window exists too. A checkout that
+    // never started or has ended has nothing to close: it does nothing, and leaves no timer behind.
     cancel(reason = 'cancelled') {
-        if (this._exit !== null || this.cancelled !== null)
+        if (this._outcome || this._exit !== null || this.cancelled !== null)
             return;
         this.cancelled = reason;
+        if (this._notStarted)
+            return;
         const close = this.options.closeWindow ?? (process.platform === 'win32' ? closeByTaskkill : null);
         if (close === null)
             return this.kill();
@@ -178,7 +214,7 @@ class Checkout extends EventEmitter {
             } catch {
                 delivered = false;
             }
-            if (!delivered && this._exit === null)
+            if (!delivered && this._exit === null && !this._outcome)
                 this._after(this.options.closeRetryMs, attempt);
         };
         attempt();
@@ -186,7 +222,7 @@ class Checkout extends EventEmitter {
 
     // A forced end: no CLOSED line; the ending is "unknown" (ask the server).
     kill() {
-        if (this._exit !== null)
+        if (this._outcome || this._exit !== null || this._notStarted)
             return;
         this.forced = true;
         this._child.kill('SIGKILL');
@@ -245,7 +281,7 @@ class Checkout extends EventEmitter {
     }
 
     _limit(name, ms) {
-        if (!ms || this._exit !== null)
+        if (!ms || this._exit !== null || this._notStarted)
             return;
         const timer = this._after(ms, () => {
             this.timedOut = name;
@@ -294,10 +330,11 @@ class Checkout extends EventEmitter {
         for (const timer of this._timers)
             clearTimeout(timer);
         this._timers.clear();
-        this._child.stdout.destroy();
+        this._child?.stdout?.destroy();
         const { code = null, signal = null } = this._exit ?? {};
         this._outcome = {
-            ending: endingOf({ code, signal, lines: this.lines, cancelled: this.cancelled !== null, started }),
+            ending: endingOf({ code, signal, lines: this.lines, cancelled: this.cancelled !== null, started,
+                prepared: Math.trunc(this.options.prepareMs) > 0 }),
             code,
             signal,
             lines: this.lines,

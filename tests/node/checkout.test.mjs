@@ -7,10 +7,13 @@
 // QUILLMOOR_WORK.
 
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
+import { once } from 'node:events';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
-import { describe, test } from 'node:test';
+import { after, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 
 import {
     checkoutArguments, checkoutEnvironment, endingOf, endings, parentArgument, startCheckout,
@@ -32,8 +35,19 @@ describe('pure parts', () => {
                 { code: 11, lines: ['READY', 'LOADED', 'BLOCKED evil.test', 'FAILCODE unknown',
                     'LOADFAIL web error 0', 'CLOSED'] }, endings.failed],
             ['the start address refused, 11', { code: 11, lines: ['BLOCKED '] }, endings.blockedStart],
-            ['a prepared start refused after READY, 11', { code: 11, lines: ['READY', 'BLOCKED evil.test'] },
+            ['a prepared start refused after READY, 11',
+                { code: 11, lines: ['READY', 'BLOCKED evil.test'], prepared: true }, endings.blockedStart],
+            ['a prepared start refused before READY, 11', { code: 11, lines: ['BLOCKED evil.test'], prepared: true },
                 endings.blockedStart],
+            // The refused start is BLOCKED alone; any BLOCKED after more was a navigation during the checkout.
+            ['a refused click after LOADED, then 11 with no FAILCODE',
+                { code: 11, lines: ['READY', 'LOADED', 'BLOCKED evil.test'] }, endings.failed],
+            ['a prepared start: a refused click after LOADED, then 11 with no FAILCODE',
+                { code: 11, lines: ['READY', 'LOADED', 'BLOCKED evil.test'], prepared: true }, endings.failed],
+            ['an ordinary start: READY then BLOCKED (refused on the loading page), 11',
+                { code: 11, lines: ['READY', 'BLOCKED scheme'] }, endings.failed],
+            ['a line of a later checkout before the refused start address, 11',
+                { code: 11, lines: ['VERSION 2.0.0', 'BLOCKED evil.test'] }, endings.blockedStart],
             ['11 with no line', { code: 11, lines: [] }, endings.failed],
             ['12', { code: 12, lines: [] }, endings.badLaunch],
             ['14', { code: 14, lines: ['NORUNTIME'] }, endings.noRuntime],
@@ -75,6 +89,68 @@ describe('pure parts', () => {
         assert.equal(outcome.ending, endings.notStarted);
         assert.equal(outcome.error.code, 'ENOENT');
     });
+});
+
+// A checkout whose spawn failed, in a store's process of its own (never_started.cjs), which must end by itself:
+// Node reports some failures by an 'error' event and throws the others (a symbolic link loop here; on Windows
+// "spawn UNKNOWN", a program an antivirus blocks). Either way the outcome is a failed start, and a cancel, as
+// a store's window closing sends one, has nothing to close and leaves nothing running.
+describe('a checkout that never started', () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmoor-node-'));
+    after(() => fs.rmSync(folder, { recursive: true, force: true }));
+    const missing = path.join(folder, 'missing', 'quillmoor-checkout.exe');
+    const loop = path.join(folder, 'loop', 'quillmoor-checkout.exe');
+    fs.mkdirSync(path.dirname(loop));
+    fs.symlinkSync(loop, loop);
+    const notExecutable = path.join(folder, 'quillmoor-checkout.exe');
+    fs.writeFileSync(notExecutable, 'MZ');
+    fs.chmodSync(notExecutable, 0o644);
+
+    const child = fileURLToPath(new URL('never_started.cjs', import.meta.url));
+    const rows = [
+        { name: 'missing, cancelled once the outcome came (the store\'s window closed later)', program: missing,
+            cancel: 'after-outcome', closeWindow: 'fails', error: 'ENOENT', cancelled: null },
+        { name: 'missing, cancelled at once, before Node reported the failure', program: missing,
+            cancel: 'at-once', closeWindow: 'fails', error: 'ENOENT', cancelled: 'window closed' },
+        { name: 'missing, cancelled at once, with a forced end as the way to close', program: missing,
+            cancel: 'at-once', closeWindow: 'none', error: 'ENOENT', cancelled: 'window closed' },
+        { name: 'not executable (EACCES), cancelled once the outcome came', program: notExecutable,
+            cancel: 'after-outcome', closeWindow: 'fails', error: 'EACCES', cancelled: null },
+        { name: 'a symbolic link loop: spawn throws ELOOP, never cancelled', program: loop,
+            cancel: 'never', closeWindow: 'fails', error: 'ELOOP', cancelled: null },
+        { name: 'a symbolic link loop, cancelled once the outcome came', program: loop,
+            cancel: 'after-outcome', closeWindow: 'fails', error: 'ELOOP', cancelled: null },
+        { name: 'a symbolic link loop, cancelled at once, with a forced end as the way to close', program: loop,
+            cancel: 'at-once', closeWindow: 'none', error: 'ELOOP', cancelled: 'window closed' },
+        // Node makes the pipes before it looks for the program: any path fails so.
+        { name: 'no descriptor left for the pipes (EMFILE), cancelled at once', program: missing,
+            useUpDescriptors: true, cancel: 'at-once', closeWindow: 'fails', error: 'EMFILE',
+            cancelled: 'window closed' },
+    ];
+    for (const row of rows) {
+        test(row.name, async () => {
+            const node = [process.execPath, child, JSON.stringify(row)];
+            const [file, ...args] = row.useUpDescriptors
+                ? ['/bin/sh', '-c', 'ulimit -n 64 && exec "$@"', 'sh', ...node] : node;
+            // A process group of its own: a wrapper that ends "the process" of a failed spawn, whose pid is 0 to
+            // libuv, sends kill(0, ...) to its whole group, which must not be this runner's.
+            const store = spawn(file, args, { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+            let stdout = '';
+            let stderr = '';
+            store.stdout.on('data', (chunk) => (stdout += chunk));
+            store.stderr.on('data', (chunk) => (stderr += chunk));
+            const hung = setTimeout(() => store.kill('SIGKILL'), 15000);
+            const [code, signal] = await once(store, 'close');
+            clearTimeout(hung);
+            const seen = JSON.stringify({ code, signal, stdout, stderr });
+            assert.deepEqual({ code, signal }, { code: 0, signal: null },
+                `the store's process did not end by itself, with 0: ${seen}`);
+            assert.deepEqual(JSON.parse(stdout), {
+                ending: endings.notStarted, error: row.error, cancelled: row.cancelled, forced: false,
+                attempts: 0, ends: 1,
+            }, seen);
+        });
+    }
 });
 
 // The program as a store ships it (with the stand-in as its WebView2Loader.dll), and once without a runtime.
@@ -139,6 +215,14 @@ const rows = [
         scenario: `web https://quillmoor.com/cart http 404\non ${START} after 50 click https://quillmoor.com/cart\n`,
         lines: ['READY', 'LOADED', 'CANCELHINT', 'FAILCODE unknown', 'LOADFAIL web error 0', 'CLOSED'], code: 11,
         ending: endings.failed, events: ['ready', 'loaded', 'cancelhint'],
+    },
+    {
+        // A refused link is no refused start: the checkout goes on, and the 11 that ends it is the page failing.
+        name: 'failed: a link to a host not allowed refused after LOADED, then the renderer dies',
+        scenario: `on ${START} after 50 click https://evil.example/\n` +
+            `on ${START} after 600 process-failed render-process-exited\n`,
+        lines: ['READY', 'LOADED', 'BLOCKED evil.example', 'FAILCODE unknown', 'LOADFAIL web error 0', 'CLOSED'],
+        code: 11, ending: endings.failed, events: ['ready', 'loaded', 'blocked', 'failcode', 'loadfail', 'closed'],
     },
     {
         name: 'blocked start: an http address, with an empty host',
@@ -219,6 +303,13 @@ const rows = [
         lines: ['READY', 'CLOSED'], code: 0, ending: endings.cancelled, cancelled: 'not needed',
     },
     {
+        name: 'prepared, the address written after READY and refused: a blocked start, not a failure',
+        scenario: SLOW_START, options: { prepareMs: 20000 }, write: 'at-ready',
+        address: 'https://pay.quillmoor.com/c/pay/cs_test_node',
+        lines: ['READY', 'BLOCKED pay.quillmoor.com'], code: 11, ending: endings.blockedStart,
+        events: ['ready', 'blocked'],
+    },
+    {
         // What a parent's input looks like when it ends without writing (Node closes it as the parent exits).
         name: 'prepared, the input closed with no address: 12 and nothing more',
         scenario: SLOW_START, options: { prepareMs: 20000 }, write: 'never',
@@ -249,9 +340,9 @@ describe('the program under Wine, on the stand-in', { skip: !work && 'QUILLMOOR_
             if (row.onReady)
                 checkout.once('ready', () => row.onReady(checkout));
             if (row.write === 'later')
-                setTimeout(() => checkout.writeAddress(START), 300);
+                setTimeout(() => checkout.writeAddress(row.address ?? START), 300);
             if (row.write === 'at-ready')
-                checkout.once('ready', () => checkout.writeAddress(START));
+                checkout.once('ready', () => checkout.writeAddress(row.address ?? START));
             const outcome = await checkout.outcome;
 
             const seen = JSON.stringify({ ...outcome, error: outcome.error?.message,
