@@ -1,6 +1,7 @@
 // Bringing the browser view up inside the host window, in three hops that each finish on the UI thread from
 // the message loop: the environment, the controller, then the view's set-up, the loading page and "READY".
-// A hop that fails starts again from a new environment after a pause, a few times, before "NORUNTIME".
+// A hop that fails starts again from a new environment after a pause, a few times, before the start-up is
+// given up.
 
 #include "browser/browser_view.h"
 
@@ -65,14 +66,12 @@ HRESULT requestEnvironment() {
     return result;
 }
 
-[[noreturn]] void giveUpStartUp() { reportAndExit(ExitCode::noRuntime, status::noRuntime); }
-
 // On a timer, so the window stays live meanwhile: Close, Escape and the auto-close timer still end the
 // checkout. A runtime that is no longer there at all is not waited for again.
 void CALLBACK onStartRetryTimer(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     if (FAILED(requestEnvironment()))
-        giveUpStartUp();
+        abandonStartUp();
 }
 
 // `hop` failed with `result` (S_OK when it delivered no object).
@@ -80,7 +79,7 @@ void retryStartUp(StartHop hop, HRESULT result) {
     ++startUp.failedAttempts;
     UINT pause = startRetryPauseMs(hop, result, startUp.failedAttempts);
     if (pause == 0 || SetTimer(nullptr, 0, pause, onStartRetryTimer) == 0)
-        giveUpStartUp();
+        abandonStartUp();
 }
 
 HRESULT onEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* environment) {

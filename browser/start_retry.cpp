@@ -5,8 +5,9 @@
 namespace {
 
 // HRESULT_FROM_WIN32(ERROR_INVALID_STATE) and E_ABORT, spelled out: this file includes no Windows header.
-// The first means "user data folder in use" only from the environment's creation; from a view or a
-// controller it means the view is closed.
+// From the environment's creation the first means "user data folder in use with other options"; Microsoft
+// asks a host to retry a failed controller creation unless it failed with that code; from a view being set up
+// it means only that this view has closed (its browser died under it).
 constexpr std::int32_t invalidState = static_cast<std::int32_t>(0x8007139F);
 constexpr std::int32_t aborted = static_cast<std::int32_t>(0x80004004);
 
@@ -17,7 +18,7 @@ bool neverMended(StartHop hop, std::int32_t result) {
     case StartHop::environment:
         return result == invalidState || result == aborted;
     case StartHop::controller:
-        return result == aborted;
+        return result == invalidState || result == aborted;
     case StartHop::setUp:
         return false;
     }

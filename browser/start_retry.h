@@ -13,6 +13,8 @@ enum class StartHop { environment, controller, setUp };
 // The pause in milliseconds before asking again, after `failedAttempts` failed attempts (1 after the first),
 // the last failing at `hop` with `result`; 0 when the checkout gives up. Pauses grow, about 3 s in all.
 // Never retried: an environment refused because its user data folder is in use with other options (no retry
-// mends that), and an aborted creation. The same code from a view means it has closed (its browser died under
-// it), and a view that failed its set-up is always asked for again.
+// mends that), a controller refused with the same code (HRESULT_FROM_WIN32(ERROR_INVALID_STATE), which
+// Microsoft's guide exempts from retrying), and an aborted creation. The same code from a view being set up
+// means only that this view has closed (its browser died under it), and a view that failed its set-up is
+// always asked for again.
 std::uint32_t startRetryPauseMs(StartHop hop, std::int32_t result, int failedAttempts);

@@ -2,10 +2,12 @@
 
 CheckoutState checkoutState;
 
-UnpaidEnding unpaidEnding(const CheckoutState& state, bool failure, bool sessionEnding) {
+UnpaidEnding unpaidEnding(const CheckoutState& state, UnpaidCause cause, bool sessionEnding) {
     if (sessionEnding)
         return UnpaidEnding::closed;
-    if (failure || state.viewGone)
+    if (cause == UnpaidCause::noView)
+        return state.readySent ? UnpaidEnding::failedLoad : UnpaidEnding::noRuntime;
+    if (cause == UnpaidCause::failure || state.viewGone)
         return UnpaidEnding::failedLoad;
     return UnpaidEnding::closed;
 }

@@ -1,5 +1,6 @@
-// How a checkout that is not paid for ends: closed, or failed. Which one depends on whether the browser view
-// died before the close, and on whether Windows is ending the session, which takes the browser with it.
+// How a checkout that is not paid for ends: closed, failed, or without a runtime. Which one depends on
+// whether the browser view died before the close or ever came up, and on whether Windows is ending the
+// session, which takes the browser with it.
 
 #include "window/host_window.h"
 
@@ -25,9 +26,12 @@ void CALLBACK onCancelledEndOver(HWND, UINT, UINT_PTR timer, DWORD) {
     checkoutState.sessionEnding = false;
 }
 
-[[noreturn]] void endUnpaid(bool failure, std::int32_t webErrorStatus) {
-    if (unpaidEnding(checkoutState, failure, isSessionEnding()) == UnpaidEnding::closed)
+[[noreturn]] void endUnpaid(UnpaidCause cause, std::int32_t webErrorStatus) {
+    UnpaidEnding ending = unpaidEnding(checkoutState, cause, isSessionEnding());
+    if (ending == UnpaidEnding::closed)
         reportAndExit(ExitCode::closed, status::closed);
+    if (ending == UnpaidEnding::noRuntime)
+        reportAndExit(ExitCode::noRuntime, status::noRuntime);
     std::string failCode(status::failCodePrefix);
     failCode += failureClass(webErrorStatus);
     writeStatusLine(failCode);
@@ -39,9 +43,11 @@ void CALLBACK onCancelledEndOver(HWND, UINT, UINT_PTR timer, DWORD) {
 
 } // namespace
 
-void closeCheckout() { endUnpaid(false, viewGoneStatus); }
+void closeCheckout() { endUnpaid(UnpaidCause::close, viewGoneStatus); }
 
-void failCheckout(std::int32_t webErrorStatus) { endUnpaid(true, webErrorStatus); }
+void failCheckout(std::int32_t webErrorStatus) { endUnpaid(UnpaidCause::failure, webErrorStatus); }
+
+void abandonStartUp() { endUnpaid(UnpaidCause::noView, viewGoneStatus); }
 
 bool isSessionEnding() { return checkoutState.sessionEnding || GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
 

@@ -79,6 +79,12 @@ void layoutChildren();
 // "CLOSED" and 0, as the session's end took the browser.
 [[noreturn]] void failCheckout(std::int32_t webErrorStatus);
 
+// The browser view could not be brought up after the retries, or brought back after its browser died while
+// the window was hidden: "NORUNTIME" and exit code 14 before "READY"; after it the failed browser
+// failCheckout reports ("FAILCODE unknown", "LOADFAIL web error 0", "CLOSED", 11); "CLOSED" and 0 once the
+// session is ending.
+[[noreturn]] void abandonStartUp();
+
 // Runs until WM_QUIT reaches the thread (only another program posts one). Escape is caught before dispatch,
 // and so are the keys that move between the page and the Close button.
 void runMessageLoop();

@@ -375,6 +375,16 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("%ld,%ld,%ld,%ld\n", suggested.left, suggested.top, suggested.right, suggested.bottom);
         return 0;
     }
+    // Windows asking whether the session may end, as at a sign-out; the answer is printed. No WM_ENDSESSION
+    // follows, as while another program holds the end up.
+    if (command == L"query-end-session") {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000,
+                                 &answer))
+            return 3;
+        std::printf("%lu\n", static_cast<unsigned long>(answer));
+        return 0;
+    }
     if (command == L"quit") {
         DWORD thread = GetWindowThreadProcessId(window, nullptr);
         return PostThreadMessageW(thread, WM_QUIT, 0, 0) ? 0 : 3;

@@ -14,7 +14,7 @@ import sys
 import threading
 import time
 
-from checkout_rig import WineSession, check_rows, program_beside_standin, run_checkout
+from checkout_rig import WineSession, check_rows, probe_once_traced, program_beside_standin, run_checkout
 from trace_checks import check_trace_count, check_trace_has, check_trace_lacks, check_trace_order, judge
 
 wine, exe, standin, no_appdata_parent, work, probe = (os.path.abspath(a) for a in sys.argv[1:7])
@@ -283,15 +283,20 @@ ROWS += [
          checks=[check_trace_count(ENVIRONMENT_REQUEST, 2), attempts("Controller", 2),
                  check_trace_order(ENVIRONMENT_REQUEST, rf"attempt Controller number=1 outcome=fail result={hr}",
                                    ENVIRONMENT_REQUEST, r"attempt Controller number=2 outcome=ok")])
-    # ERROR_INVALID_STATE from a controller: its browser went; only an environment means a folder in use by it.
-    for hr in ("0x80004005", "0x800700AA", "0x8007139F")]
+    for hr in ("0x80004005", "0x800700AA")]
+# Microsoft's guide: retry CreateCoreWebView2Controller upon failure, unless the error code is
+# HRESULT_FROM_WIN32(ERROR_INVALID_STATE); from an environment the same code means its folder is in use.
+CONTROLLER_CALL = r"call Environment\.CreateCoreWebView2Controller .*"
 ROWS += [
-    dict(name=f"{hop.lower()} fails with {what} ({hr}): NORUNTIME at once, one attempt",
-         inline=f"{hop.lower()} fail {hr}\n", lines=[b"NORUNTIME"], code=14,
-         checks=[attempts(hop, 1), check_trace_count(ENVIRONMENT_REQUEST, 1)])
-    for hop, hr, what in (("Environment", "0x8007139F", "ERROR_INVALID_STATE, its folder in use"),
-                          ("Controller", "0x80004004", "E_ABORT"),
-                          ("Environment", "0x80004004", "E_ABORT"))]
+    dict(name=f"{hop.lower()} {how}s with {what} ({hr}): NORUNTIME at once, one attempt",
+         inline=f"{hop.lower()} {how} {hr}\n", lines=[b"NORUNTIME"], code=14,
+         checks=[attempts(hop, 1), check_trace_count(ENVIRONMENT_REQUEST, 1),
+                 check_trace_count(CONTROLLER_CALL, 1 if hop == "Controller" else 0)])
+    for hop, how, hr, what in (("Environment", "fail", "0x8007139F", "ERROR_INVALID_STATE, its folder in use"),
+                               ("Controller", "fail", "0x8007139F", "ERROR_INVALID_STATE"),
+                               ("Controller", "refuse", "0x8007139F", "ERROR_INVALID_STATE"),
+                               ("Controller", "fail", "0x80004004", "E_ABORT"),
+                               ("Environment", "fail", "0x80004004", "E_ABORT"))]
 
 
 # The view's set-up calls, each refused by a view whose browser died under it, as such a view answers:
@@ -317,6 +322,16 @@ ROWS += [
          checks=[attempts("Controller", 5), check_trace_count(ENVIRONMENT_REQUEST, 5),
                  check_trace_count(r"call Controller\.Close", 5)])
     for call in SETUP_REFUSABLE]
+# Windows asks whether the session may end while the start-up fails, and nothing ends it yet (another program
+# holds the end up): the start-up given up is the session's end, not a missing runtime.
+ROWS += [
+    dict(name="set-up refused for good by dying views, the session's end asked meanwhile: CLOSED, 0",
+         inline=f"call add_AcceleratorKeyPressed refuse {CLOSED_VIEW}\n" + PAY, title="Session end in set-up",
+         probe=(f"\nrefuse Controller.add_AcceleratorKeyPressed number=1 ", ["query-end-session"]),
+         lines=[b"CLOSED"], code=0,
+         checks=[attempts("Controller", 5), check_trace_order(r"probe query-end-session",
+                                                              r"attempt Controller number=5 outcome=ok")]),
+]
 # A set-up refusal for another reason: the view is alive, and once closed it raises nothing more.
 ROWS += [
     dict(name="NavigateToString refused once with E_FAIL: the view closed before it is let go, then paid",
@@ -582,27 +597,6 @@ ROWS += [
     for what, browser in (("", "stay"), (", the browser quitting with the session", "quit"))]
 
 
-def probe_once_traced(trace_file, marker, title, commands, done):
-    """Waits for `marker` in the stand-in's trace, then has the probe act on the window of `title`, one
-    command after the other, each first written into the trace as "probe <command>" so that a check can tell
-    what the program did after it."""
-    def act():
-        deadline = time.monotonic() + 30
-        while time.monotonic() < deadline and not done.is_set():
-            if os.path.exists(trace_file) and marker in open(trace_file, encoding="utf-8").read():
-                for command in commands:
-                    with open(trace_file, "a", encoding="utf-8") as trace:
-                        trace.write(f"probe {command}\n")
-                    # A handler may be running now, on the window's thread: the probe's message waits for it.
-                    subprocess.run([wine, probe, command, title], stdin=subprocess.DEVNULL, capture_output=True,
-                                   timeout=60)
-                return
-            time.sleep(0.05)
-    thread = threading.Thread(target=act)
-    thread.start()
-    return thread
-
-
 SESSION_END = {}
 
 
@@ -701,7 +695,7 @@ def run_row(row):
         done = threading.Event()
         args = [*args, "--title", row["title"]]
         marker, commands = row["probe"]
-        helper = probe_once_traced(trace_file, marker, row["title"], commands, done)
+        helper = probe_once_traced(wine, probe, trace_file, marker, row["title"], commands, done)
     run = run_checkout(wine, program, args, stdin, env=env, timeout=60, cwd=work)
     if helper:
         done.set()

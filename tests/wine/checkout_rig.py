@@ -13,6 +13,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 
@@ -101,6 +102,27 @@ def run_checkout(wine, exe, args=(), stdin=b"", env=None, timeout=60.0, cwd=None
     errors.close()
     return Run(lines=raw.split(b"\n")[:-1] if raw.endswith(b"\n") else raw.split(b"\n"),
                exit_code=proc.returncode, raw=raw, timed_out=timed_out, wine_said=wine_said)
+
+
+def probe_once_traced(wine, probe, trace_file, marker, title, commands, done):
+    """Waits for `marker` in the stand-in's trace, then has the probe act on the window of `title`, one
+    command after the other, each first written into the trace as "probe <command>" so that a check can tell
+    what the program did after it."""
+    def act():
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and not done.is_set():
+            if os.path.exists(trace_file) and marker in open(trace_file, encoding="utf-8").read():
+                for command in commands:
+                    with open(trace_file, "a", encoding="utf-8") as trace:
+                        trace.write(f"probe {command}\n")
+                    # A handler may be running now, on the window's thread: the probe's message waits for it.
+                    subprocess.run([wine, probe, command, title], stdin=subprocess.DEVNULL, capture_output=True,
+                                   timeout=60)
+                return
+            time.sleep(0.05)
+    thread = threading.Thread(target=act)
+    thread.start()
+    return thread
 
 
 class WineSession:

@@ -11,7 +11,7 @@ import sys
 import threading
 import time
 
-from checkout_rig import check_rows, program_beside_standin, run_checkout
+from checkout_rig import check_rows, probe_once_traced, program_beside_standin, run_checkout
 from trace_checks import check_trace_count, check_trace_lacks, check_trace_order, judge
 
 wine, exe, standin, work, probe = (os.path.abspath(a) for a in sys.argv[1:6])
@@ -24,6 +24,8 @@ PAY = f"web {START} load\non {START} after 0 script https://quillmoor.com/thanks
 # A Windows-like start-up: the environment and the controller each take their time.
 SLOW_START = "delay environment 400\ndelay controller 400\n"
 PREPARED = ["--prepare-ms", "20000"]
+# What a failed browser writes.
+FAILED = [b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"]
 # What the rig writes into the trace when it writes the address, so a check can tell what came after it.
 WROTE = r"rig wrote the address"
 
@@ -78,14 +80,21 @@ ROWS = [
                                    r"attempt Controller number=2 outcome=ok", WROTE,
                                    r"call Controller\.put_IsVisible value=1 windowShown=1"),
                  check_trace_count(r"attempt Controller .*", 2)]),
-    dict(name="the browser exits while hidden every time: NORUNTIME after the retries, 14",
-         inline=PAY + "browser exits 100\n", write="never", lines=[b"READY", b"NORUNTIME"], code=14,
+    # After READY the runtime is known to work: a browser that cannot be brought back is a failed browser.
+    dict(name="the browser exits while hidden every time after READY: a failed browser after the retries, 11",
+         inline=PAY + "browser exits 100\n", write="never", lines=[b"READY", *FAILED], code=11,
          checks=[check_trace_count(r"attempt Controller .*", 5), NEVER_SHOWN]),
+    # Windows asks whether the session may end while the start-up fails, and nothing ends it yet (another
+    # program holds the end up): the start-up given up is the session's end.
+    dict(name="set-up refused for good by dying views, the session's end asked meanwhile: CLOSED, 0",
+         inline="call add_AcceleratorKeyPressed refuse 0x8007139F\n" + PAY, write="never",
+         query=r"refuse Controller.add_AcceleratorKeyPressed number=1 ", lines=[b"CLOSED"], code=0,
+         checks=[check_trace_count(r"attempt Controller .*", 5), NEVER_SHOWN,
+                 check_trace_order(r"probe query-end-session", r"attempt Controller number=5 outcome=ok")]),
     # Once shown, a dead browser is the customer's failed checkout, as in an ordinary start.
     dict(name="the browser exits after the window showed: a failed load, 11",
          inline=f"web {START} load\non {START} after 100 process-failed browser-process-exited\n",
-         write="ready", lines=[b"READY", b"LOADED", b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"],
-         code=11),
+         write="ready", lines=[b"READY", b"LOADED", *FAILED], code=11),
 ]
 
 
@@ -145,7 +154,12 @@ def run_row(row):
     stdin = address if row["write"] == "now" else None
     if stdin is not None:
         mark("rig wrote the address")
+    done = threading.Event()
+    if "query" in row:
+        helpers.append(probe_once_traced(wine, probe, trace_file, "\n" + row["query"], title, ["query-end-session"],
+                                         done))
     run = run_checkout(wine, PROGRAM, args, stdin, env=env, timeout=60, cwd=work, on_line=on_line)
+    done.set()
     for helper in helpers:
         helper.join()
     return judge(run, row, trace_file, complaints)
