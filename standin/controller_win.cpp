@@ -121,6 +121,7 @@ HRESULT STDMETHODCALLTYPE Controller::put_IsVisible(BOOL visible) noexcept {
                                    " windowShown=" + std::to_string(IsWindowVisible(host) ? 1 : 0));
     if (closed())
         return closedViewResult;
+    visible_ = visible != FALSE;
     ShowWindow(view_, visible ? SW_SHOWNA : SW_HIDE);
     return S_OK;
 }
@@ -149,6 +150,12 @@ HRESULT STDMETHODCALLTYPE Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON r
     if (reason < COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC ||
         reason > COREWEBVIEW2_MOVE_FOCUS_REASON_PREVIOUS)
         return E_INVALIDARG;
+    // As reported of WebView2 (a view in a hidden window takes no programmatic focus): the call succeeds and
+    // the focus stays where it was.
+    if (!visible_) {
+        traceLine("ignored Controller.MoveFocus visible=0");
+        return S_OK;
+    }
     focusView(view_, reason);
     return S_OK;
 }

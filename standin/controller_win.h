@@ -73,6 +73,7 @@ class Controller final : public EventSource<Controller, ICoreWebView2Controller>
   private:
     uint64_t serial_;
     HWND view_;
+    bool visible_ = true; // as the program last set IsVisible
     Microsoft::WRL::ComPtr<WebView> webView_;
     Handlers<ICoreWebView2AcceleratorKeyPressedEventHandler> keys_{"AcceleratorKeyPressedHandler"};
     Handlers<ICoreWebView2MoveFocusRequestedEventHandler> moveFocus_{"MoveFocusRequestedHandler"};

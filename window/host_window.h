@@ -23,8 +23,9 @@ bool createHostWindow(const LaunchOptions& options);
 // in it before the start address has come. Nothing shows and no time counts until showHostWindow.
 bool createHiddenHostWindow(const LaunchOptions& options);
 
-// Shows the hidden window and takes the foreground, tells the browser view it is visible and where it is,
-// and arms the auto-close timer from now.
+// Shows the hidden window at its own size, whatever show state the parent's start-up information asks for,
+// and takes the foreground; tells the browser view it is visible and where it is, puts the keyboard focus
+// back where it belongs (into the view, the first time), and arms the auto-close timer from now.
 void showHostWindow(const LaunchOptions& options);
 
 // The window is on the screen (the customer can see it).

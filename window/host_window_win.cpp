@@ -346,6 +346,18 @@ bool makeHostWindow(const LaunchOptions& options) {
     return true;
 }
 
+// A parent's start-up information can ask for a show state (STARTF_USESHOWWINDOW): hidden (Node's
+// windowsHide, .NET's ProcessWindowStyle.Hidden), minimised, maximised. Windows applies it once, in place of
+// a show of the process's main window: its first ShowWindow whatever that asks for, as documented; in other
+// versions the first asking for SW_SHOWDEFAULT, SW_SHOWNORMAL or SW_SHOW. The first call here asks for the
+// parent's state itself (SW_SHOWDEFAULT), so the ask is spent on it under either rule; the second shows the
+// window, active and restored to its own size, whatever the first did. A minimised or maximised ask shows so
+// for that moment only.
+void showRegardlessOfStartupInfo() {
+    host.showWindow(host.window, SW_SHOWDEFAULT);
+    host.showWindow(host.window, SW_SHOWNORMAL);
+}
+
 // Counted from the moment the window shows, so in an ordinary start the browser's start-up is part of the
 // delay.
 void armAutoClose(const LaunchOptions& options) {
@@ -371,13 +383,16 @@ bool createHiddenHostWindow(const LaunchOptions& options) { return makeHostWindo
 // A view made in a hidden window can stay blank and deaf to clicks once shown unless it is told, in this
 // order: the window shown, the view visible, its bounds set again, its parent's place.
 void showHostWindow(const LaunchOptions& options) {
-    ShowWindow(host.window, SW_SHOW);
+    showRegardlessOfStartupInfo();
     if (host.browserViewShown != nullptr)
         host.browserViewShown();
     layoutChildren();
     if (host.browserViewMoved != nullptr)
         host.browserViewMoved();
     SetForegroundWindow(host.window);
+    // The show's activation put the focus back while the view was still told it was not visible, and such a
+    // view takes no focus: now that it is visible, the keys go into the page.
+    restoreKeyboardFocus();
     armAutoClose(options);
 }
 

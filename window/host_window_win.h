@@ -23,6 +23,9 @@ struct HostWindow {
     FocusBrowserView focusBrowserView = nullptr;
     BrowserViewMoved browserViewMoved = nullptr;
     BrowserViewShown browserViewShown = nullptr;
+    // Every change of the window's show state goes through here: ShowWindow itself, unless a test records
+    // the calls.
+    BOOL(WINAPI* showWindow)(HWND, int) = ShowWindow;
 };
 
 extern HostWindow host;

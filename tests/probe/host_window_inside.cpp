@@ -2,7 +2,9 @@
 // the class as registered with its icons, which library draws the controls, the controls' font, the label's
 // colours and where the browser view is told to go. Calls the real window code in this process, under the
 // checkout's manifest and with its icon, with a browser view of the test's own that records the rectangles it
-// is given. Then reads the icon the checkout program itself carries (its path is the argument).
+// is given. Then reads the icon the checkout program itself carries (its path is the argument). Last, each
+// start's show of the window, in a process of its own started as a parent that asks for a show state does:
+// the show commands the window code gives, played through Windows' rule for every such ask.
 //
 // Built a second time with QUILLMOOR_EXPECT_USER32_CONTROLS, under the manifest without its common controls
 // dependency, where the footer's button must be user32's own.
@@ -253,6 +255,223 @@ std::vector<int> iconGroupSizes() {
     return sizes;
 }
 
+// What Windows makes of the show commands a process gives its main window when its parent's start-up
+// information asks for `asked` (STARTF_USESHOWWINDOW). The ask takes the place of one command, once, and
+// which one is Windows' to decide:
+// - documented: the process's first ShowWindow, whatever it asks for;
+// - in older versions (as Raymond Chen told it): the first asking for SW_SHOWDEFAULT, or for SW_SHOWNORMAL or
+//   SW_SHOW on an unowned top-level window with a caption, as the checkout's is;
+// - already spent on another window of the process (a library's, say).
+// SW_SHOWDEFAULT always means the parent's ask, and an ask of SW_SHOWDEFAULT (libuv passes it) SW_SHOWNORMAL.
+enum class StartupRule { firstCall, mainWindowShow, spentElsewhere };
+const char* ruleName(StartupRule rule) {
+    return rule == StartupRule::firstCall        ? "replacing the first call"
+           : rule == StartupRule::mainWindowShow ? "replacing the first show of the main window"
+                                                 : "spent elsewhere";
+}
+
+enum class Placement { normal, minimized, maximized };
+struct ShowState {
+    bool visible = false;
+    Placement placement = Placement::normal;
+};
+
+ShowState playShowCommands(const std::vector<int>& commands, StartupRule rule, int asked) {
+    ShowState state;
+    bool spent = rule == StartupRule::spentElsewhere;
+    int parentState = asked == SW_SHOWDEFAULT ? SW_SHOWNORMAL : asked;
+    for (int command : commands) {
+        bool replaced = !spent && (rule == StartupRule::firstCall || command == SW_SHOWDEFAULT ||
+                                   command == SW_SHOWNORMAL || command == SW_SHOW);
+        spent = spent || replaced;
+        if (replaced || command == SW_SHOWDEFAULT)
+            command = parentState;
+        switch (command) {
+        case SW_HIDE:
+            state.visible = false;
+            break;
+        case SW_SHOWNORMAL:
+        case SW_SHOWNOACTIVATE:
+        case SW_RESTORE:
+            state = {true, Placement::normal};
+            break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+        case SW_FORCEMINIMIZE:
+            state = {true, Placement::minimized};
+            break;
+        case SW_SHOWMAXIMIZED:
+            state = {true, Placement::maximized};
+            break;
+        default: // SW_SHOW, SW_SHOWNA: as it was
+            state.visible = true;
+        }
+    }
+    return state;
+}
+
+// Every ask a parent can make (SW_HIDE to SW_FORCEMINIMIZE, SW_SHOWDEFAULT among them) under every rule: the
+// first that leaves the window otherwise than shown and restored (`wantVisible`) or hidden, as text; else
+// empty.
+std::string firstAskEndingOtherwise(const std::vector<int>& commands, bool wantVisible) {
+    for (StartupRule rule :
+         {StartupRule::firstCall, StartupRule::mainWindowShow, StartupRule::spentElsewhere}) {
+        for (int asked = SW_HIDE; asked <= SW_FORCEMINIMIZE; ++asked) {
+            ShowState state = playShowCommands(commands, rule, asked);
+            bool ended = wantVisible ? state.visible && state.placement == Placement::normal : !state.visible;
+            if (!ended)
+                return "the parent asking for " + std::to_string(asked) + ", " + ruleName(rule);
+        }
+    }
+    return {};
+}
+
+// A child process of this test runs one start's window code with the parent's ask of SW_HIDE in its start-up
+// information, and writes what it saw: every show command and other step in order (S<command>; | where the
+// hidden window is made, V where the view is told it is visible, F where the focus is put into it), then
+// the window's state at the end.
+struct ChildRun {
+    bool ran = false;
+    std::vector<std::string> steps;
+    int visible = -1, iconic = -1, zoomed = -1, clientWidth = 0, clientHeight = 0, samePlace = -1;
+};
+
+std::vector<std::string> childSteps;
+
+BOOL WINAPI recordShow(HWND window, int command) {
+    childSteps.push_back("S" + std::to_string(command));
+    return ShowWindow(window, command);
+}
+void recordViewShown() { childSteps.push_back("V"); }
+void recordViewFocus(ViewFocus) { childSteps.push_back("F"); }
+void ignoreBounds(const PixelRect&) {}
+void ignoreMove() {}
+
+int showInChild(bool prepared) {
+    host.showWindow = recordShow;
+    checkoutState.scale = 1.25;
+    LaunchOptions options;
+    RECT placed{};
+    if (prepared) {
+        if (!createHiddenHostWindow(options))
+            return 2;
+        childSteps.push_back(IsWindowVisible(host.window) ? "|shown" : "|");
+        placed = windowOf(host.window);
+        attachBrowserView(ignoreBounds, recordViewFocus, ignoreMove, recordViewShown);
+        showHostWindow(options);
+    } else {
+        if (!createHostWindow(options))
+            return 2;
+        placed = windowOf(host.window);
+    }
+    std::string steps = "steps";
+    for (const std::string& step : childSteps)
+        steps += " " + step;
+    RECT client = clientOf(host.window);
+    std::printf("%s\nstate %d %d %d %ld %ld %d\n", steps.c_str(), IsWindowVisible(host.window) ? 1 : 0,
+                IsIconic(host.window) ? 1 : 0, IsZoomed(host.window) ? 1 : 0, client.right, client.bottom,
+                windowOf(host.window) == placed ? 1 : 0);
+    std::fflush(stdout);
+    return 0;
+}
+
+ChildRun runShowChild(const wchar_t* start) {
+    ChildRun run;
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --show " + start;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return run;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.wShowWindow = SW_HIDE;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                  &startup, &process);
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
+        return run;
+    }
+    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0)
+        TerminateProcess(process.hProcess, 1);
+    std::string said;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        said.append(buffer, got);
+    CloseHandle(readEnd);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (size_t at = 0; at < said.size();) {
+        size_t end = said.find('\n', at);
+        std::string line = said.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? said.size() : end + 1;
+        if (line.ends_with('\r')) // the child's standard output is in text mode
+            line.pop_back();
+        if (line.starts_with("steps")) {
+            for (size_t word = line.find(' '); word != std::string::npos;) {
+                size_t next = line.find(' ', word + 1);
+                run.steps.push_back(
+                    line.substr(word + 1, next == std::string::npos ? next : next - word - 1));
+                word = next;
+            }
+        } else if (line.starts_with("state")) {
+            run.ran = std::sscanf(line.c_str(), "state %d %d %d %d %d %d", &run.visible, &run.iconic,
+                                  &run.zoomed, &run.clientWidth, &run.clientHeight, &run.samePlace) == 6;
+        }
+    }
+    return run;
+}
+
+// The show commands among a child's steps, up to `end`.
+std::vector<int> showCommandsOf(const std::vector<std::string>& steps, size_t end) {
+    std::vector<int> commands;
+    for (size_t i = 0; i < end && i < steps.size(); ++i) {
+        if (steps[i].starts_with("S"))
+            commands.push_back(std::atoi(steps[i].c_str() + 1));
+    }
+    return commands;
+}
+
+void checkStart(const wchar_t* start, bool prepared) {
+    ChildRun run = runShowChild(start);
+    std::string name = prepared ? "the prepared start" : "the ordinary start";
+    check(run.ran, (name + ": a process of its own ran the window code and said what it saw").c_str());
+    if (!run.ran)
+        return;
+    std::string steps;
+    for (const std::string& step : run.steps)
+        steps += " " + step;
+    std::printf("     %s:%s\n", name.c_str(), steps.c_str());
+    if (prepared) {
+        auto made = std::find(run.steps.begin(), run.steps.end(), "|");
+        size_t madeAt = static_cast<size_t>(made - run.steps.begin());
+        std::string early = firstAskEndingOtherwise(showCommandsOf(run.steps, madeAt), false);
+        check(made != run.steps.end() && early.empty(),
+              (name + ": hidden until the address, whatever the parent asks" +
+               (early.empty() ? "" : " (not with " + early + ")"))
+                  .c_str());
+        auto visible = std::find(run.steps.begin(), run.steps.end(), "V");
+        check(visible != run.steps.end() && std::find(visible, run.steps.end(), "F") != run.steps.end(),
+              (name + ": the focus goes into the view after it is told it is visible").c_str());
+    }
+    std::string otherwise = firstAskEndingOtherwise(showCommandsOf(run.steps, run.steps.size()), true);
+    check(otherwise.empty(), (name + ": shown, neither minimised nor maximised, whatever the parent asks" +
+                              (otherwise.empty() ? "" : " (not with " + otherwise + ")"))
+                                 .c_str());
+    check(run.visible == 1 && run.iconic == 0 && run.zoomed == 0 && run.clientWidth == 700 &&
+              run.clientHeight == 950 && run.samePlace == 1,
+          (name + ": with the parent asking for SW_HIDE, shown where it was placed, 700 x 950").c_str());
+}
+
 std::wstring windowsPath(std::wstring path) {
     if (path.starts_with(L"/")) {
         std::replace(path.begin(), path.end(), L'/', L'\\');
@@ -264,6 +483,9 @@ std::wstring windowsPath(std::wstring path) {
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc > 2 && std::wcscmp(argv[1], L"--show") == 0)
+        return showInChild(std::wcscmp(argv[2], L"prepared") == 0);
+
     std::vector<unsigned> systems = declaredSystems();
     check(systems == std::vector<unsigned>{0x0A00},
           "the manifest declares Windows 10 and later, nothing older");
@@ -587,6 +809,11 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageW(host, WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP);
     pumpFor(sessionEndGraceMs + 300);
     check(!isSessionEnding(), "a moment after the cancel, a failure is a failure again");
+
+    // Last, as each child's window takes the foreground. Wine applies no parent's ask at all, so there only
+    // the commands played through Windows' rule tell; on Windows the state at the end does too.
+    checkStart(L"ordinary", false);
+    checkStart(L"prepared", true);
 
     std::printf("%d failed\n", failures);
     return failures == 0 ? 0 : 1;

@@ -35,9 +35,11 @@ window_manager = WindowManager(rig.session.display)
 
 
 class Checkout:
-    """The checkout started in the background as a parent starts it, its status lines watched as they come."""
+    """The checkout started in the background as a parent starts it, its status lines watched as they come.
+    Prepared, it is started before its address, which is written once it says READY: its window shows only
+    then."""
 
-    def __init__(self, title):
+    def __init__(self, title, prepared=False):
         self.title = title
         self.trace = os.path.join(work, f"{title}.trace")
         self.seen = []
@@ -48,9 +50,13 @@ class Checkout:
             self.seen.append(line)
             if line == b"LOADED":
                 self.loaded.set()
+            if prepared and line == b"READY":
+                proc.stdin.write(START)
+                proc.stdin.close()
 
         def run():
-            self.run = run_checkout(wine, PROGRAM, ["--title", title, *SAFETY], START, env=env, timeout=120,
+            args = ["--title", title, *SAFETY, *(["--prepare-ms", "20000"] if prepared else [])]
+            self.run = run_checkout(wine, PROGRAM, args, None if prepared else START, env=env, timeout=120,
                                     on_line=on_line)
             self.loaded.set()
 
@@ -174,6 +180,10 @@ def escape_in_page(checkout):
 ROADS = [
     dict(name="typed into the first field at once, sent with Enter", act=type_and_send,
          lines=[b"READY", b"LOADED", b"COMPLETED"], code=10, check=sent_email),
+    # The view was made in the hidden window and told it is not visible; the window's activation comes
+    # before the view is told it is visible again.
+    dict(name="a prepared start: typed into the first field as the window shows, sent with Enter",
+         act=type_and_send, prepared=True, lines=[b"READY", b"LOADED", b"COMPLETED"], code=10, check=sent_email),
     dict(name="Tab through the page to Close, Enter", act=tab_to_close_enter,
          lines=[b"READY", b"LOADED", b"CLOSED"], code=0),
     dict(name="Shift+Tab from the first field to Close, Space", act=shift_tab_to_close_space,
@@ -189,7 +199,7 @@ ROADS = [
 
 
 def run_road(row):
-    checkout = Checkout(f"Keyboard {ROADS.index(row)}")
+    checkout = Checkout(f"Keyboard {ROADS.index(row)}", prepared=row.get("prepared", False))
     complaints = []
     if not checkout.wait_loaded():
         complaints.append("the page never loaded")
