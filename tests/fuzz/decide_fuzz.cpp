@@ -38,12 +38,13 @@ Expected expectedFor(const CheckoutState& before, std::wstring_view address, boo
         return {Expected::allow, hint ? std::optional<std::string>("CANCELHINT") : std::nullopt,
                 before.excursionActive};
     }
-    bool fromAllowed = before.excursionActive;
-    if (!fromAllowed && fake::shownPage) {
-        AddressParts shown;
-        fromAllowed = splitAddress(*fake::shownPage, shown) && isAllowedHost(shown.host);
-    }
+    AddressParts shown;
+    bool shownSplits = fake::shownPage && splitAddress(*fake::shownPage, shown);
+    bool fromAllowed = before.excursionActive || (shownSplits && isAllowedHost(shown.host));
     if (fromAllowed && (redirected || !user))
+        return {Expected::allow, std::nullopt, true};
+    // During an excursion the customer's own move passes from a partner's page, never from an allowed one.
+    if (before.excursionActive && shownSplits && !isAllowedHost(shown.host))
         return {Expected::allow, std::nullopt, true};
     return {Expected::refuse, "BLOCKED " + toUtf8(parts.host), before.excursionActive};
 }
