@@ -29,6 +29,11 @@ void onLinkPressed(HWND view, const std::string& target) {
         controller->webView()->linkPressed(target);
 }
 
+void onButtonPressed(HWND view, const std::string& target, uint32_t serverMs) {
+    if (Controller* controller = controllerOfView(view))
+        controller->webView()->buttonPressed(target, serverMs);
+}
+
 // The real runtime raises the event from its own message flow, not inside the key message.
 void onAcceleratorKey(HWND view, int32_t kind, uint32_t virtualKey) {
     Controller* controller = controllerOfView(view);
@@ -57,7 +62,7 @@ void onFocusLeaving(HWND view, int32_t reason) {
 
 Controller::Controller(HWND parent)
     : EventSource("Controller"), serial_(nextSerial()),
-      view_(createView(parent, {onLinkPressed, onAcceleratorKey, onFocusLeaving})) {
+      view_(createView(parent, {onLinkPressed, onAcceleratorKey, onFocusLeaving, onButtonPressed})) {
     webView_ = makeObject<WebView>(view_, this);
     Registry<Controller>::add(this);
     if (scenario().browserQuitsAtSessionEnd)

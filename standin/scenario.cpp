@@ -44,6 +44,10 @@ constexpr std::string_view refusableCalls[] = {"Navigate",
                                                "add_AcceleratorKeyPressed",
                                                "add_MoveFocusRequested"};
 
+constexpr const char* expectedAction =
+    "expected: on <page> after <ms> click|script|popup <address> | press <address> [server <ms>] | "
+    "key <kind> <vk> | process-failed <kind> | process-failed unreadable | desktop <change> | report";
+
 // COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED: what Windows reports for a navigation that became a
 // download.
 constexpr int32_t connectionAborted = 9;
@@ -152,12 +156,11 @@ struct LineParser {
     }
 
     bool action(PageAction& action) {
-        int64_t delay = 0;
-        if (words.size() < 5 || words[2] != "after" || !parseNumber(words[3], delay) || delay < 0)
-            return fail("expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk> | "
-                        "process-failed <kind> | process-failed unreadable | desktop <change>");
+        int64_t after = 0;
+        if (words.size() < 5 || words[2] != "after" || !parseNumber(words[3], after) || after < 0)
+            return fail(expectedAction);
         action.page = parsePattern(words[1]);
-        action.delayMs = static_cast<uint32_t>(delay);
+        action.delayMs = static_cast<uint32_t>(after);
         std::string_view kind = words[4];
         if (words.size() == 6 && (kind == "click" || kind == "script" || kind == "popup")) {
             action.kind = kind == "click"    ? PageAction::Kind::click
@@ -165,6 +168,11 @@ struct LineParser {
                                              : PageAction::Kind::popup;
             action.target = words[5];
             return true;
+        }
+        if (kind == "press" && (words.size() == 6 || (words.size() == 8 && words[6] == "server"))) {
+            action.kind = PageAction::Kind::press;
+            action.target = words[5];
+            return words.size() == 6 || delay(words[7], action.serverMs);
         }
         int64_t key = 0;
         if (words.size() == 7 && kind == "key") {
@@ -194,8 +202,7 @@ struct LineParser {
             action.kind = PageAction::Kind::report;
             return true;
         }
-        return fail("expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk> | "
-                    "process-failed <kind> | process-failed unreadable | desktop <change> | report");
+        return fail(expectedAction);
     }
 
     // The words after "desktop".

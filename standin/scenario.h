@@ -38,13 +38,24 @@ struct WebRule {
     int32_t httpStatus = 200; // load: the server's answer; a 4xx page loads but counts as a failure
 };
 
+// Chromium's transient activation: a page's script navigation is the customer's (IsUserInitiated) while less
+// than this has passed since their last click on that page (its input events, not a timer, decide).
+constexpr uint64_t transientActivationMs = 5000;
+
+inline bool withinTransientActivation(uint64_t sinceGestureMs) {
+    return sinceGestureMs < transientActivationMs;
+}
+
 // Something that happens on a page, `delayMs` after it has loaded.
 struct PageAction {
     AddressPattern page;
     uint32_t delayMs = 0;
-    // report: the stand-in writes what it still holds of the program's, as a process's end would show it.
-    enum class Kind { click, script, popup, key, processFailed, desktop, report } kind = Kind::click;
-    std::string target;       // click, script, popup
+    // press: the customer presses a button whose script asks the page's server and, once it has answered,
+    // sets `location` to `target`. report: the stand-in writes what it still holds of the program's, as a
+    // process's end would show it.
+    enum class Kind { click, script, press, popup, key, processFailed, desktop, report } kind = Kind::click;
+    std::string target;       // click, script, press, popup
+    uint32_t serverMs = 0;    // press: how long the server takes to answer
     int32_t keyKind = 0;      // key: a COREWEBVIEW2_KEY_EVENT_KIND
     uint32_t virtualKey = 0;  // key
     int32_t failedKind = 0;   // processFailed: a COREWEBVIEW2_PROCESS_FAILED_KIND

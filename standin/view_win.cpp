@@ -59,6 +59,8 @@ void onCommand(HWND view, WPARAM wParam, LPARAM lParam) {
     WORD code = HIWORD(wParam);
     if (code == (link.field ? EN_SETFOCUS : BN_SETFOCUS))
         data->lastFocused = reinterpret_cast<HWND>(lParam);
+    else if (link.press && code == BN_CLICKED)
+        data->listener.buttonPressed(view, std::string(link.target), link.serverMs);
     else if (!link.field && code == BN_CLICKED)
         data->listener.linkPressed(view, std::string(link.target));
 }

@@ -10,20 +10,25 @@
 
 namespace standin {
 
-// One of a page's elements: a link shown as a button, or a text field whose Enter sends the view to `target`
-// followed by what was typed.
+// One of a page's elements: a link shown as a button, a button whose script asks the page's server and then
+// sends the view to `target` (`press`), or a text field whose Enter sends the view to `target` followed by
+// what was typed.
 struct ViewLink {
     std::string target;
     std::string label;
     bool field = false;
+    bool press = false;
+    uint32_t serverMs = 0; // press: how long the server takes to answer
 };
 
-// What the view reports back: a link pressed or a field sent by a person, a key that WebView2 counts as an
-// accelerator, and Tab or Shift+Tab leaving the page at one of its ends (reason NEXT or PREVIOUS).
+// What the view reports back: a link pressed or a field sent by a person, a press button pressed, a key that
+// WebView2 counts as an accelerator, and Tab or Shift+Tab leaving the page at one of its ends (reason NEXT or
+// PREVIOUS).
 struct ViewListener {
     void (*linkPressed)(HWND view, const std::string& target);
     void (*acceleratorKey)(HWND view, int32_t kind, uint32_t virtualKey);
     void (*focusLeaving)(HWND view, int32_t reason);
+    void (*buttonPressed)(HWND view, const std::string& target, uint32_t serverMs);
 };
 
 HWND createView(HWND parent, ViewListener listener);

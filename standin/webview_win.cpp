@@ -92,7 +92,42 @@ HRESULT STDMETHODCALLTYPE WebView::NavigateToString(LPCWSTR html) noexcept {
 
 void WebView::linkPressed(const std::string& target) {
     traceLine("event LinkPressed uri=" + traceText(target));
+    gesture();
     startNavigation(target, true, false);
+}
+
+void WebView::buttonPressed(const std::string& target, uint32_t serverMs) {
+    traceLine("event ButtonPressed uri=" + traceText(target) + " server=" + std::to_string(serverMs));
+    press(target, serverMs);
+}
+
+bool WebView::hasTransientActivation() const {
+    return gestureAtMs_ && withinTransientActivation(GetTickCount64() - *gestureAtMs_);
+}
+
+// The press is the gesture; the script moves on only when the server has answered, and a slow answer finds
+// the gesture lapsed, as Chromium measures it: by the clock, whatever the script did meanwhile.
+void WebView::press(const std::string& target, uint32_t serverMs) {
+    gesture();
+    uint64_t serial = serial_;
+    uint64_t page = page_;
+    postAfter(serverMs, [serial, page, target] {
+        WebView* view = Registry<WebView>::find(serial);
+        if (!view || view->closed())
+            return;
+        if (view->page_ != page) {
+            traceLine("event ActionDropped target=" + traceText(target));
+            return;
+        }
+        view->serverAnswered(target);
+    });
+}
+
+void WebView::serverAnswered(const std::string& target) {
+    traceLine("event ServerAnswered uri=" + traceText(target) +
+              " sinceGesture=" + std::to_string(GetTickCount64() - gestureAtMs_.value_or(0)));
+    traceLine("event ScriptNavigation uri=" + traceText(target));
+    startNavigation(target, hasTransientActivation(), false);
 }
 
 void WebView::later(void (WebView::*step)(std::shared_ptr<Navigation>),
@@ -187,6 +222,7 @@ void WebView::commitStep(std::shared_ptr<Navigation> navigation) {
     }
     source_ = navigation->document ? "about:blank" : navigation->uri;
     ++page_;
+    gestureAtMs_.reset();
     traceLine("event SourceChanged uri=" + traceText(source_));
     // Fields first, so a page's first element is its first field.
     std::vector<ViewLink> links;
@@ -199,6 +235,8 @@ void WebView::commitStep(std::shared_ptr<Navigation> navigation) {
     for (const PageAction& action : scenario().actions) {
         if (action.kind == PageAction::Kind::click && action.page.matches(navigation->uri))
             links.push_back({action.target, action.target});
+        if (action.kind == PageAction::Kind::press && action.page.matches(navigation->uri))
+            links.push_back({action.target, action.target, false, true, action.serverMs});
     }
     showPage(view_, navigation->document ? "about:blank (document)" : source_, links);
     // A 4xx answer is shown like any page, yet WebView2 reports it as a failure without a network error.
@@ -271,11 +309,17 @@ void WebView::runPageAction(const PageAction& action) {
     switch (action.kind) {
     case PageAction::Kind::click:
         traceLine("event Click uri=" + traceText(action.target));
+        gesture();
         startNavigation(action.target, true, false);
         break;
     case PageAction::Kind::script:
         traceLine("event ScriptNavigation uri=" + traceText(action.target));
-        startNavigation(action.target, false, false);
+        startNavigation(action.target, hasTransientActivation(), false);
+        break;
+    case PageAction::Kind::press:
+        traceLine("event Press uri=" + traceText(action.target) +
+                  " server=" + std::to_string(action.serverMs));
+        press(action.target, action.serverMs);
         break;
     case PageAction::Kind::popup:
         raiseNewWindow(action.target);

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace standin {
@@ -125,8 +126,10 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
     // Its browser process died: closed at once; ProcessFailed (browser process exited) is still raised
     // later, from the message loop, holding the view until then, and only then are the handlers let go.
     void browserExited();
-    // A person pressed one of the page's links.
+    // A person pressed one of the page's links (or sent a field).
     void linkPressed(const std::string& target);
+    // A person pressed one of the page's buttons whose script asks the server, then sets `location`.
+    void buttonPressed(const std::string& target, uint32_t serverMs);
     // A process of the browser failed: ProcessFailed with the kind (or with a kind that cannot be read).
     void raiseProcessFailed(int32_t kind, bool readable);
 
@@ -150,6 +153,13 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
     void raiseNewWindow(const std::string& uri);
     void schedulePageActions(const std::string& address);
     void runPageAction(const PageAction& action);
+    // The customer's click or Enter on the page shown: its transient activation starts again.
+    void gesture() { gestureAtMs_ = GetTickCount64(); }
+    // Whether a script navigation of the page shown carries the customer's gesture now.
+    bool hasTransientActivation() const;
+    // A button whose script asks the page's server and, once it has answered, sets `location`.
+    void press(const std::string& target, uint32_t serverMs);
+    void serverAnswered(const std::string& target);
 
     uint64_t serial_;
     HWND view_;
@@ -163,6 +173,8 @@ class WebView final : public EventSource<WebView, ICoreWebView2> {
     std::shared_ptr<Navigation> current_;
     uint64_t lastNavigation_ = 0;
     uint64_t page_ = 0;
+    // When the customer last clicked on the page shown; a new page starts without.
+    std::optional<uint64_t> gestureAtMs_;
 };
 
 } // namespace standin

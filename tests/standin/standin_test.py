@@ -318,7 +318,7 @@ ROWS = [
                 "attempt Environment number=2 outcome=ok", "attempt Controller number=1 outcome=null",
                 "attempt Environment number=3 outcome=ok", "attempt Controller number=2 outcome=ok"]},
     # A link to a file: the navigation starts, then completes as Windows reports a download, and the page
-    # stays with everything on it (its later script still runs).
+    # stays with everything on it (its later script still runs, within 5 s of the click: the customer's move).
     {"name": "a link to a download: status 9, the page and its actions stay",
      "scenario": "web https://shop.test/receipt.pdf download\n"
                  "link https://shop.test/a https://shop.test/receipt.pdf Receipt\n"
@@ -327,7 +327,7 @@ ROWS = [
      "said": ["completed success=1 status=0 source=https://shop.test/a", "button pressed",
               "starting uri=https://shop.test/receipt.pdf user=1 redirected=0 source=https://shop.test/a",
               "completed success=0 status=9 source=https://shop.test/a",
-              "starting uri=https://shop.test/b user=0 redirected=0 source=https://shop.test/a",
+              "starting uri=https://shop.test/b user=1 redirected=0 source=https://shop.test/a",
               "completed success=1 status=0 source=https://shop.test/b"],
      "traced": ["event LinkPressed uri=https://shop.test/receipt.pdf",
                 "event NavigationStarting id=2 uri=https://shop.test/receipt.pdf user=1 redirected=0",
@@ -356,6 +356,54 @@ ROWS = [
      "args": LOAD,
      "exit": 99,
      "traced": ["error scenario * line 1: not an HRESULT: 0x8007000G"]},
+]
+
+# Chromium's transient activation: a page's script navigation is the customer's while under 5 s have passed
+# since their last click on that page, by the clock. A press asks the server, whose answer (a redirect here)
+# comes at once, after 3 s or after 5.5 s; a redirect keeps the flag on both hops.
+ROWS += [
+    {"name": f"a press answered after {ms} ms: the script's navigation user={flag}, on both hops of its redirect",
+     "scenario": REDIRECT + f"on https://shop.test/a after 0 press https://a.test/pay server {ms}\n",
+     "args": LOAD + ["--until", "completed", "--count", "2"],
+     "said": ["completed success=1 status=0 source=https://shop.test/a",
+              f"starting uri=https://a.test/pay user={flag} redirected=0 source=https://shop.test/a",
+              f"starting uri=https://b.test/landing user={flag} redirected=1 source=https://shop.test/a",
+              "completed success=1 status=0 source=https://b.test/landing"],
+     "traced": [f"event Press uri=https://a.test/pay server={ms}", "event ServerAnswered uri=https://a.test/pay *",
+                "event ScriptNavigation uri=https://a.test/pay",
+                f"event NavigationStarting id=2 uri=https://a.test/pay user={flag} redirected=0"]}
+    for ms, flag in ((0, 1), (3000, 1), (5500, 0))]
+ROWS += [
+    # A click the host refused leaves the page, and its activation, where they were; the next page has none.
+    {"name": "after a refused click the page's script is the customer's; the next page's script is not",
+     "scenario": "on https://shop.test/a after 0 click https://shop.test/x\n"
+                 "on https://shop.test/a after 300 script https://shop.test/b\n"
+                 "on https://shop.test/b after 0 script https://shop.test/c\n",
+     "args": LOAD + ["--cancel", "https://shop.test/x", "--until", "completed", "--count", "4"],
+     "said": ["starting uri=https://shop.test/x user=1 redirected=0 source=https://shop.test/a",
+              "completed success=0 status=14 source=https://shop.test/a",
+              "starting uri=https://shop.test/b user=1 redirected=0 source=https://shop.test/a",
+              "completed success=1 status=0 source=https://shop.test/b",
+              "starting uri=https://shop.test/c user=0 redirected=0 source=https://shop.test/b"]},
+    {"name": "a press whose page was left before its server answered is dropped",
+     "scenario": "on https://shop.test/a after 0 press https://shop.test/late server 1000\n"
+                 "on https://shop.test/a after 100 click https://shop.test/b\n"
+                 "on https://shop.test/b after 1500 script https://shop.test/c\n",
+     "args": LOAD + ["--until", "completed", "--count", "3"],
+     "said": ["completed success=1 status=0 source=https://shop.test/b",
+              "starting uri=https://shop.test/c user=0 redirected=0 source=https://shop.test/b"],
+     "traced": ["event Press uri=https://shop.test/late server=1000", "event Click uri=https://shop.test/b",
+                "event ActionDropped target=https://shop.test/late"],
+     "never": ["starting uri=https://shop.test/late*", "event ServerAnswered*", "event ScriptNavigation*late*"]},
+    # The scripted press comes long after the row ends: only the person's press of its button plays.
+    {"name": "a press button pressed by a person: the server asked, then the customer's navigation",
+     "scenario": "on https://shop.test/a after 600000 press https://shop.test/pay server 300\n",
+     "args": LOAD + ["--press-button", "--until", "completed", "--count", "2"],
+     "said": ["button pressed", "starting uri=https://shop.test/pay user=1 redirected=0 source=https://shop.test/a",
+              "completed success=1 status=0 source=https://shop.test/pay"],
+     "traced": ["event ButtonPressed uri=https://shop.test/pay server=300",
+                "event ServerAnswered uri=https://shop.test/pay *", "event ScriptNavigation uri=https://shop.test/pay"],
+     "never": ["event Press *"]},
 ]
 
 # Each kind by its name raises ProcessFailed with WebView2's number for it, the web view as sender; a number

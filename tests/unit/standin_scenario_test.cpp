@@ -315,8 +315,9 @@ TEST(StandinScenarioRuntime, TimingUnloadAndReportAsWritten) {
         {"browser crashes 10", "expected: browser exits <ms> [<times>]"},
         {"browser exits soon", "not a delay: soon"},
         {"browser exits 10 0", "not a count of attempts: 0"},
-        {"on * after 0 report all", "expected: on <page> after <ms> click|script|popup <address> | key <kind> <vk> | "
-                                    "process-failed <kind> | process-failed unreadable | desktop <change> | report"},
+        {"on * after 0 report all", "expected: on <page> after <ms> click|script|popup <address> | "
+                                    "press <address> [server <ms>] | key <kind> <vk> | process-failed <kind> | "
+                                    "process-failed unreadable | desktop <change> | report"},
     };
     // clang-format on
     for (const auto& row : rows) {
@@ -324,6 +325,83 @@ TEST(StandinScenarioRuntime, TimingUnloadAndReportAsWritten) {
         auto parsed = parseScenario(row.text);
         EXPECT_EQ(parsed.errorLine, 1);
         EXPECT_EQ(parsed.error, row.error);
+    }
+}
+
+} // namespace
+
+namespace {
+
+using standin::PageAction;
+
+// A button whose script asks the page's server and then sets `location`: the press after the page's delay,
+// the answer after the server's.
+TEST(StandinScenarioPress, PressesAsWritten) {
+    // clang-format off
+    const struct {
+        const char* text;
+        std::uint32_t delayMs;
+        const char* target;
+        std::uint32_t serverMs;
+    } rows[] = {
+        {"on https://bank.test/confirm after 0 press https://bank.test/ok", 0, "https://bank.test/ok", 0},
+        {"on https://bank.test/confirm after 300 press https://bank.test/ok server 3000", 300,
+         "https://bank.test/ok", 3000},
+        {"on https://bank.test/* after 0\tpress https://bank.test/ok server 0x157C", 0, "https://bank.test/ok", 5500},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto parsed = parseScenario(row.text);
+        ASSERT_EQ(parsed.errorLine, 0) << parsed.error;
+        ASSERT_EQ(parsed.scenario.actions.size(), 1u);
+        const PageAction& action = parsed.scenario.actions[0];
+        EXPECT_EQ(action.kind, PageAction::Kind::press);
+        EXPECT_EQ(action.delayMs, row.delayMs);
+        EXPECT_EQ(action.target, row.target);
+        EXPECT_EQ(action.serverMs, row.serverMs);
+        EXPECT_TRUE(parsed.scenario.links.empty()) << "a press is an action, not a link";
+    }
+}
+
+TEST(StandinScenarioPress, MalformedPressesAreRefused) {
+    const std::string expected = "expected: on <page> after <ms> click|script|popup <address> | "
+                                 "press <address> [server <ms>] | key <kind> <vk> | process-failed <kind> | "
+                                 "process-failed unreadable | desktop <change> | report";
+    // clang-format off
+    const struct {
+        const char* text;
+        std::string error;
+    } rows[] = {
+        {"on * after 0 press", expected},
+        {"on * after 0 press https://bank.test/ok server", expected},
+        {"on * after 0 press https://bank.test/ok after 10", expected},
+        {"on * after 0 press https://bank.test/ok server 10 more", expected},
+        {"on * after 0 press https://bank.test/ok https://bank.test/other", expected},
+        {"on * after 0 press https://bank.test/ok server soon", "not a delay: soon"},
+        {"on * after 0 press https://bank.test/ok server -1", "not a delay: -1"},
+        {"on * after 0 press https://bank.test/ok server 600001", "not a delay: 600001"},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        auto parsed = parseScenario(row.text);
+        EXPECT_EQ(parsed.errorLine, 1);
+        EXPECT_EQ(parsed.error, row.error);
+    }
+}
+
+// A script navigation is the customer's while under 5 s have passed since their last click on the page.
+TEST(StandinScenarioPress, GestureLastsUnderFiveSeconds) {
+    // clang-format off
+    const struct {
+        std::uint64_t sinceGestureMs;
+        bool active;
+    } rows[] = {{0, true}, {3000, true}, {4999, true}, {5000, false}, {5500, false}, {60000, false}};
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.sinceGestureMs);
+        EXPECT_EQ(standin::withinTransientActivation(row.sinceGestureMs), row.active);
     }
 }
 

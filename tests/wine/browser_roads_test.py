@@ -197,7 +197,12 @@ ROWS = [
     dict(name="cancel hint written once", scenario="cancel_hint_once.scn",
          lines=[b"READY", b"LOADED", b"CANCELHINT", b"CLOSED"], code=0),
     dict(name="3-D Secure excursion", scenario="three_d_secure.scn",
-         lines=[b"READY", b"LOADED", b"BLOCKED ads.example", b"BLOCKED acs.bank.example", b"COMPLETED"], code=10),
+         lines=[b"READY", b"LOADED", b"BLOCKED acs.bank.example", b"COMPLETED"], code=10,
+         checks=[check_trace_order(r"event NavigationStarting id=\d+ uri=https://acs2\.bank\.example/step2 user=1 "
+                                   r"redirected=0", r"event SourceChanged uri=https://acs2\.bank\.example/step2",
+                                   r"event SourceChanged uri=https://hooks\.stripe\.com/3ds/return",
+                                   r"event NavigationStarting id=\d+ uri=https://acs\.bank\.example/3ds/again user=1 "
+                                   r"redirected=0", r"event NavigationCanceled id=\d+")]),
     dict(name="click to a foreign host refused, the view stays", scenario="foreign_click.scn",
          lines=[b"READY", b"LOADED", b"BLOCKED evil.example", b"CLOSED"], code=0,
          checks=[check_trace_has(r"event NavigationCanceled id=\d+")]),
@@ -273,6 +278,91 @@ ROWS = [
     dict(name="pop-up to about:blank: handled, no window, the view stays", popup="about:blank",
          lines=[b"READY", b"LOADED", b"CLOSED"], code=0,
          checks=[check_trace_lacks(r"call WebView\.Navigate uri=about:blank", r"event WindowOpened .*")]),
+]
+
+# A bank redirect (pay_by_bank.scn.in): the provider sends the customer to a bank's pages, where their own clicks
+# are how they pay. The bank's confirmation is answered at once and after 3 s, within Chromium's 5 s of the
+# press, so its script's move is the customer's; after 5.5 s it is the page's script alone, which an excursion
+# lets through as well. The flags are the stand-in's, the decisions the checkout's: nothing on the road is
+# refused.
+BANK_ROAD = open(os.path.join(SCENARIOS, "pay_by_bank.scn.in"), encoding="utf-8").read()
+BANK_HUB = "https://hub.openbank.example/pick?session=ob_1"
+BANK_LOGIN = "https://login.bank.example/start?session=ob_1"
+
+
+def bank_road(confirm_ms, prefix=""):
+    return prefix + BANK_ROAD.replace("@CONFIRM_SERVER_MS@", str(confirm_ms))
+
+
+def starting(address, user, redirected):
+    return rf"event NavigationStarting id=\d+ uri={re.escape(address)} user={user} redirected={redirected}"
+
+
+def bank_road_walked(confirmed_by_customer):
+    """Every hop of the road in its order, with the user flag WebView2 gives it."""
+    flag = int(confirmed_by_customer)
+    return check_trace_order(
+        starting("https://hooks.stripe.com/redirect/authenticate/src_1", 1, 0), starting(BANK_HUB, 1, 1),
+        rf"event SourceChanged uri={re.escape(BANK_HUB)}", starting(BANK_LOGIN, 1, 0),
+        rf"event SourceChanged uri={re.escape(BANK_LOGIN)}", starting("https://login.bank.example/session", 1, 0),
+        starting("https://login.bank.example/confirm", 1, 1), r"event SourceChanged uri=https://login\.bank\.example/confirm",
+        r"event ServerAnswered uri=https://login\.bank\.example/approve sinceGesture=\d+",
+        starting("https://login.bank.example/approve", flag, 0),
+        starting("https://hooks.stripe.com/redirect/complete/src_1", flag, 1),
+        starting("https://quillmoor.com/thanks?session=cs_test_1", flag, 1))
+
+
+def refused_and_never_shown(address):
+    """Each navigation to `address` was put to the checkout, cancelled there, and its page never committed (the
+    stand-in asks its web nothing for a cancelled navigation)."""
+    def check(trace, lines):
+        ids = [match.group(1) for match in
+               (re.fullmatch(rf"event NavigationStarting id=(\d+) uri={re.escape(address)} .*", line) for line in trace)
+               if match]
+        if not ids:
+            return [f"no navigation to {address} started"]
+        return [f"navigation {number} to {address} not cancelled" for number in ids
+                if f"event NavigationCanceled id={number}" not in trace] + \
+               [f"{address} was shown" for line in trace if line == f"event SourceChanged uri={address}"]
+    return check
+
+
+HUB_DIRECT = "https://hub.openbank.example/pick?session=ob_1&direct=1"
+WALLET = "https://wallet.example/signin"
+PLAIN_HTTP = "http://login.bank.example/session"
+CANCEL = "https://hooks.stripe.com/redirect/cancel/src_1"
+CANCELLED = f"{START}?redirect_status=canceled"
+BANK_AGAIN = "https://login.bank.example/start?session=ob_2"
+ROWS += [
+    dict(name=f"pay by bank, the confirmation answered {when}: COMPLETED, nothing refused",
+         inline=bank_road(ms), lines=PAID, code=10,
+         checks=[bank_road_walked(ms < 5000), check_trace_lacks(r"event NavigationCanceled .*")])
+    for when, ms in (("at once", 0), ("after 3 s", 3000), ("after 5.5 s, no longer the customer's", 5500))]
+ROWS += [
+    # The hub's own host, reached by the provider's redirect a moment later: who moves, from where, decides.
+    dict(name="pay by bank: a link on the provider's page straight to the bank's hub refused, never shown; then paid",
+         inline=bank_road(0, f"on {START} after 0 click {HUB_DIRECT}\n"),
+         lines=[b"READY", b"LOADED", b"BLOCKED hub.openbank.example", b"COMPLETED"], code=10,
+         checks=[refused_and_never_shown(HUB_DIRECT), bank_road_walked(True)]),
+    dict(name="pay by bank: a pop-up from the provider's page to a wallet refused, never shown; then paid",
+         inline=bank_road(0, f"on {START} after 0 popup {WALLET}\n"),
+         lines=[b"READY", b"LOADED", b"POPUP wallet.example", b"BLOCKED wallet.example", b"COMPLETED"], code=10,
+         checks=[refused_and_never_shown(WALLET), check_trace_lacks(r"event WindowOpened .*"),
+                 bank_road_walked(True)]),
+    dict(name="pay by bank: plain http clicked on the bank's log-in refused, never shown; then paid",
+         inline=bank_road(0, f"on {BANK_LOGIN} after 0 click {PLAIN_HTTP}\n"),
+         lines=[b"READY", b"LOADED", b"BLOCKED scheme", b"COMPLETED"], code=10,
+         checks=[refused_and_never_shown(PLAIN_HTTP), bank_road_walked(True)]),
+    # Cancelled on the bank's log-in, back through the provider's redirect: the excursion is over, and the
+    # customer's link from the provider's page to the bank is refused again; Escape then closes.
+    dict(name="pay by bank, cancelled at the bank: back on the provider's page, a link to the bank refused again",
+         inline=bank_road(0, f"web {CANCEL} redirect {CANCELLED}\non {BANK_LOGIN} after 0 click {CANCEL}\n"
+                             f"on {CANCELLED} after 0 click {BANK_AGAIN}\non {CANCELLED} after 300 key keydown 27\n"),
+         lines=[b"READY", b"LOADED", b"BLOCKED login.bank.example", b"CLOSED"], code=0,
+         checks=[check_trace_order(starting(CANCEL, 1, 0), starting(CANCELLED, 1, 1),
+                                   rf"event SourceChanged uri={re.escape(CANCELLED)}", starting(BANK_AGAIN, 1, 0)),
+                 check_trace_has(r"event ActionDropped target=https://login\.bank\.example/session"),
+                 refused_and_never_shown(BANK_AGAIN)]),
 ]
 
 # A controller that fails once for a passing reason is asked for again from a new environment, and the
