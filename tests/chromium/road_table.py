@@ -86,6 +86,24 @@ def waits_for_bridge(pattern, limit=15.0):
     return step
 
 
+def waits_for_refusal(address, limit=15.0):
+    """Waits until the checkout has refused the navigation to `address` (a regular expression), for `limit`
+    seconds at most: the bridge has heard the view cancel it, which the checkout does once it has written its
+    status line. For a refusal whose line repeats an earlier one, which cannot trigger steps of its own. Says
+    nothing itself: the row's lines judge."""
+    def step(world, offset):
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline:
+            said = bridge_lines(world)
+            numbers = {found.group(1) for line in said
+                       for found in [re.fullmatch(rf"to-view starting (\d+) {address} \d \d", line)] if found}
+            if any(f"from-view decide {number} 1" in said for number in numbers):
+                return []
+            time.sleep(0.1)
+        return []
+    return step
+
+
 def click(title, fraction, button="1", held=()):
     def step(world, offset):
         rig.click_page(title, fraction, button, held)

@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import real_rig as rig  # noqa: E402
 from road_table import (READY_LOADED, away_and_back, bridge_said, click, click_until, click_until_named,  # noqa: E402
                         close_button, escape_closes, keyboard_in_checkout, keyboard_in_page, keys_typed, main, press,
-                        refusals_in_both_timings, showing, view_above_checkout, waits_for_bridge)
+                        refusals_in_both_timings, showing, view_above_checkout, waits_for_bridge, waits_for_refusal)
 
 
 def view_over_checkout(world, offset):
@@ -402,6 +402,85 @@ KEYBOARD_ROWS = [
          lines=READY_LOADED + [b"COMPLETED"], code=10),
 ]
 
+# Paying by bank (tests/world/site_pages.py): the provider's page asks its server and sends the customer through
+# its redirect address to the partner's hub; the customer picks a bank, logs in and confirms there, each by a
+# click, and redirects lead back to the store. Each move of the customer's reaches the checkout as theirs, the
+# 302 and 303 hops after a click too, and a script that sets the address within seconds of a click as well (a
+# bank that answers in 3 seconds): the bridge says what it told the checkout.
+BANK = "https://checkout.stripe.com/c/pay/cs_test_bank"
+BANK_PAGE = "Stripe Checkout: pay by bank"
+BANK_REDIRECT = "https://hooks.stripe.com/redirect/cs_test_bank"
+# The provider's page is laid out in thirds: Pay by bank, a foreign pop-up, a foreign link.
+TOP_THIRD, MIDDLE_THIRD, BOTTOM_THIRD = 1 / 6, 1 / 2, 5 / 6
+
+
+def starting(address, user, redirected):
+    """The bridge's line that put a navigation to the checkout: its address (a regular expression), whether the
+    customer started it, whether a server redirected it."""
+    return rf"to-view starting \d+ {address} {int(user)} {int(redirected)}"
+
+
+def to_bank(host, at):
+    """The customer pays by bank on the provider's page and picks the bank of `host` on the hub (at this
+    fraction of its height): the bank's log-in page is asked for."""
+    return [click_until(BANK_PAGE, TOP_THIRD, "checkout.stripe.com POST /c/pay/cs_test_bank/confirm empty"),
+            click_until("Pick your bank", at, f"{host} GET /login document")]
+
+
+def paid_by_bank(host, name, at, answered):
+    bank = re.escape(f"https://{host}")
+    return dict(
+        name=f"paid by bank, picked on the hub, logged in and confirmed by clicks: {name} answers {answered}",
+        start=BANK,
+        steps=to_bank(host, at) + [
+            click_until(f"{name}: log in", MIDDLE_THIRD, f"{host} POST /login/session document"),
+            click_until(f"{name}: confirm", 0.25, f"{host} POST /confirm/approve empty")],
+        lines=READY_LOADED + [b"COMPLETED"], code=10,
+        bridge_says=[starting(re.escape(BANK_REDIRECT), True, False),
+                     starting(r"https://hub\.example/pick", True, True),
+                     starting(bank + "/login", True, False), starting(bank + "/login/session", True, False),
+                     starting(bank + "/confirm", True, True),
+                     starting(bank + r"/return\?payment=approved", True, False),
+                     starting(re.escape(BANK_REDIRECT + "/complete"), True, True),
+                     starting(r"https://quillmoor\.com/thanks\?order=7", True, True)])
+
+
+BANK_ROWS = [
+    paid_by_bank("northbank.example", "Northbank", 0.25, "at once"),
+    paid_by_bank("slowbank.example", "Slowbank", 0.75, "after 3 s"),
+    # Back on the provider's page the excursion is over: the customer's click off it is refused again.
+    dict(name="paying by bank cancelled at the bank: back on the provider's page, its foreign link is refused",
+         start=BANK,
+         steps=to_bank("northbank.example", 0.25) + [
+             click_until("Northbank: log in", MIDDLE_THIRD, "northbank.example POST /login/session document"),
+             click("Northbank: confirm", 0.75), click(BANK_PAGE, BOTTOM_THIRD)],
+         on={b"BLOCKED evil.example": [close_button]},
+         lines=READY_LOADED + [b"BLOCKED evil.example", b"CLOSED"], code=0, never=["evil.example"],
+         asked_times={"checkout.stripe.com GET /c/pay/cs_test_bank document": 2},
+         sent_early=["evil.example GET /steal document"],
+         bridge_says=[starting(r"https://checkout\.stripe\.com/c/pay/cs_test_bank", True, False)]),
+    # The pop-up's address is judged as nobody's and begins an excursion; opened in place by the view it is the
+    # customer's, from the provider's page, and refused. The foreign link clicked next is refused as well,
+    # though that excursion has not ended: the page shown is the provider's.
+    dict(name="paying by bank: a foreign pop-up, then a foreign link, on the provider's page are refused",
+         start=BANK, steps=[click(BANK_PAGE, MIDDLE_THIRD)],
+         on={b"BLOCKED evil.example": [click(BANK_PAGE, BOTTOM_THIRD),
+                                       waits_for_refusal(r"https://evil\.example/steal"), close_button]},
+         lines=READY_LOADED + [b"POPUP evil.example", b"BLOCKED evil.example", b"BLOCKED evil.example", b"CLOSED"],
+         code=0, never=["evil.example"],
+         sent_early=["evil.example GET /popup document", "evil.example GET /steal document"],
+         bridge_says=[starting(r"https://evil\.example/popup", True, False),
+                      starting(r"https://evil\.example/steal", True, False)]),
+    # On the bank's pages only https:// passes: its old site on plain HTTP is refused.
+    dict(name="paying by bank: a plain HTTP link on the bank's log-in page is refused",
+         start=BANK, steps=to_bank("northbank.example", 0.25) + [click("Northbank: log in", BOTTOM_THIRD)],
+         on={b"BLOCKED scheme": [close_button]},
+         lines=READY_LOADED + [b"BLOCKED scheme", b"CLOSED"], code=0, never=["classic.northbank.example"],
+         sent_early=["classic.northbank.example GET /login document"],
+         bridge_says=[starting(r"http://classic\.northbank\.example/login", True, False)],
+         bridge_lacks=[r"to-view source http://classic\.northbank\.example/.*"]),
+]
+
 ROWS = [
     dict(name="paid through 3-D Secure: the customer confirms inside the issuer's frame", start=PAY,
          steps=[click_until("Stripe Checkout", 0.25, "checkout.stripe.com GET /c/pay/cs_test_1/3ds document"),
@@ -636,4 +715,4 @@ ROWS = [
 
 if __name__ == "__main__":
     # A navigation the checkout refuses is where the Windows timing differs: those rows run in it too.
-    sys.exit(main(refusals_in_both_timings(ROWS + KEYBOARD_ROWS)))
+    sys.exit(main(refusals_in_both_timings(ROWS + KEYBOARD_ROWS + BANK_ROWS)))

@@ -1,18 +1,26 @@
 """The pages of the test world, by host and path. Every page a test clicks on is laid out in halves that fill
 the view whatever its size and zoom: the top half is one control, the bottom half another, so a click at a
-quarter or three quarters of the view's height lands on it."""
+quarter or three quarters of the view's height lands on it. A page with three controls is laid out in thirds
+the same way: a click at a sixth, a half or five sixths of the height lands on each."""
 
 import html
 import json
 import time
 
+# A partner's hub where the customer picks their bank, and two banks: one whose server answers at once, one
+# that takes 3 seconds to confirm a payment (within the 5 seconds a click's activation lasts in Chromium).
+HUB = "hub.example"
+BANKS = {"northbank.example": ("Northbank", 0), "slowbank.example": ("Slowbank", 3)}
 HOSTS = ["quillmoor.com", "www.quillmoor.com", "checkout.stripe.com", "hooks.stripe.com", "acs.bank.example",
-         "evil.example"]
+         "evil.example", HUB, *BANKS]
+# Hosts served over plain HTTP only: each bank's old site.
+PLAIN_HOSTS = ["classic." + bank for bank in BANKS]
 
 STYLE = ("<style>html,body{margin:0;height:100%;font:24px sans-serif}"
          ".half{display:flex;align-items:center;justify-content:center;box-sizing:border-box;width:100%;"
          "height:50vh;margin:0;border:4px solid #635bff;background:#eef;color:#000;text-decoration:none;"
          "font:inherit}"
+         ".half.third{height:33.333vh}"
          "iframe{display:block;border:0;width:100%;height:100vh}</style>")
 
 
@@ -27,16 +35,27 @@ def page(title, body):
             "</head><body>" + body + READY + "</body></html>")
 
 
-def link(href, text, extra=""):
-    return f"<a class='half' href='{html.escape(href)}'{extra}>{html.escape(text)}</a>"
+def control(third):
+    """The classes of a control that fills half the view, or a third of it."""
+    return "half third" if third else "half"
 
 
-def button(text, onclick):
-    return f"<button class='half' onclick=\"{html.escape(onclick)}\">{html.escape(text)}</button>"
+def link(href, text, extra="", third=False):
+    return f"<a class='{control(third)}' href='{html.escape(href)}'{extra}>{html.escape(text)}</a>"
+
+
+def button(text, onclick, third=False):
+    return f"<button class='{control(third)}' onclick=\"{html.escape(onclick)}\">{html.escape(text)}</button>"
 
 
 def script(code):
     return f"<script>{code}</script>"
+
+
+def posts_then_goes(path, field):
+    """A click's script that asks the page's server (a POST to `path`) and then sends the page to the address
+    in the answer's `field`, as a payment page does with its server's next step."""
+    return f"fetch('{path}', {{method: 'POST'}}).then(r => r.json()).then(next => {{ location = next.{field}; }});"
 
 
 def focus_beacon(path):
@@ -54,6 +73,10 @@ SLOW_S = 8
 TERMS_PDF = b"%PDF-1.4\n% Quillmoor test world: the provider's terms\n%%EOF\n"
 EVIL = "https://evil.example/steal"
 DONE = "https://quillmoor.com/thanks?order=9"
+BANK_CHECKOUT = "/c/pay/cs_test_bank"
+# The provider's redirect address for that payment.
+BANK_REDIRECT_PATH = "/redirect/cs_test_bank"
+BANK_REDIRECT = "https://hooks.stripe.com" + BANK_REDIRECT_PATH
 OWN_PAGE = ("location = window.URL.createObjectURL(new Blob(['<title>Blob</title><p>You should never see this'], "
             "{type: 'text/html'}));")
 BALLAST = ("const ballast = new Uint8Array(256 << 20); for (let i = 0; i < ballast.length; i += 4096) ballast[i] = 1;"
@@ -164,6 +187,40 @@ PAGES = {
     ("acs.bank.example", "/3ds"): page(
         "Bank 3-D Secure", script("setTimeout(() => { location = 'https://hooks.stripe.com/3ds/return'; }, 50);")),
     ("hooks.stripe.com", "/3ds/return"): redirect("https://quillmoor.com/thanks?order=2"),
+
+    # Paying by bank, a redirect method: the provider's page asks its server for the payment's next step and
+    # sends the customer to its own redirect address, which leads to the partner's hub; there the customer
+    # picks their bank, logs in and confirms, each by a click, and the bank and the provider send them back by
+    # redirects. Nothing on these pages moves by itself. The provider's page also offers what the customer must
+    # not reach: a foreign pop-up and a foreign link.
+    ("checkout.stripe.com", BANK_CHECKOUT): page(
+        "Stripe Checkout: pay by bank",
+        button("Pay by bank", posts_then_goes(BANK_CHECKOUT + "/confirm", "redirect_to_url"), third=True) +
+        button("The bank's app", "window.open('https://evil.example/popup')", third=True) +
+        link(EVIL, "A foreign site", third=True)),
+    ("checkout.stripe.com", BANK_CHECKOUT + "/confirm"): ("json", {"redirect_to_url": BANK_REDIRECT}),
+    ("hooks.stripe.com", BANK_REDIRECT_PATH): redirect(f"https://{HUB}/pick"),
+    (HUB, "/pick"): page("Pick your bank", "".join(link(f"https://{bank}/login", name)
+                                                   for bank, (name, _) in BANKS.items())),
+    **{key: content for bank, (name, delay) in BANKS.items() for key, content in [
+        # The bank's old site, on plain HTTP, is its log-in page's last third.
+        ((bank, "/login"), page(
+            f"{name}: log in",
+            "<form method='post' action='/login/session'><input class='half third' name='customer' "
+            "value='12345678'><button class='half third'>Log in</button></form>" +
+            link(f"http://classic.{bank}/login", "Our classic site", third=True))),
+        ((bank, "/login/session"), redirect("/confirm", 303)),
+        ((bank, "/confirm"), page(
+            f"{name}: confirm",
+            button("Confirm the payment", posts_then_goes("/confirm/approve", "next")) +
+            link("https://checkout.stripe.com" + BANK_CHECKOUT, "Cancel"))),
+        ((bank, "/confirm/approve"), ("slow", delay, ("json", {"next": f"https://{bank}/return?payment=approved"}))),
+        ((bank, "/return"), redirect(BANK_REDIRECT + "/complete")),
+        # Shown, the old site would ask for its picture.
+        (("classic." + bank, "/login"), page(f"{name} classic", "<p>You should never see this</p>"
+                                                                 "<img src='/shown.png' alt=''>")),
+    ]},
+    ("hooks.stripe.com", BANK_REDIRECT_PATH + "/complete"): redirect("https://quillmoor.com/thanks?order=7"),
 
     # Pop-ups.
     ("checkout.stripe.com", "/c/pay/popups"): page(
@@ -420,7 +477,7 @@ def answer(host, method, target, body):
     if isinstance(found, tuple) and found[0] == "slow":
         time.sleep(found[1])
         found = found[2]
-    elif isinstance(found, tuple) and found[0] == "script":
+    if isinstance(found, tuple) and found[0] == "script":
         return 200, [("Content-Type", "text/javascript")], found[1].encode()
     elif isinstance(found, tuple) and found[0] == "echo":
         # A form sent here goes on to the given address with its fields as the query.
@@ -428,6 +485,8 @@ def answer(host, method, target, body):
     elif isinstance(found, tuple) and found[0] == "attachment":
         _, name, kind, content = found
         return 200, [("Content-Type", kind), ("Content-Disposition", f'attachment; filename="{name}"')], content
+    elif isinstance(found, tuple) and found[0] == "json":
+        return 200, [("Content-Type", "application/json")], json.dumps(found[1]).encode()
     elif isinstance(found, tuple) and found[0] == "status":
         return found[1], [("Content-Type", "text/html; charset=utf-8")], found[2].encode()
     elif isinstance(found, tuple):

@@ -1,7 +1,7 @@
-"""A world of web sites on this machine: the store, the payment provider, a card issuer and hostile hosts,
-all served over HTTPS from 127.0.0.1 with a certificate made for this run, for a real Chromium that reaches
-them through its own resolver rules. Every request is written to an access log, the oracle of which host was
-asked for which document.
+"""A world of web sites on this machine: the store, the payment provider, a card issuer, a bank hub and its
+banks, and hostile hosts, all served from 127.0.0.1 over HTTPS with a certificate made for this run (the banks'
+old sites over plain HTTP), for a real Chromium that reaches them through its own resolver rules. Every request
+is written to an access log, the oracle of which host was asked for which document.
 
 usage: world.py <folder>
 Writes <folder>/world.json once it listens (ports, the certificate's key hash and the Chromium arguments that
@@ -22,8 +22,9 @@ import threading
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import site_pages  # noqa: E402
 
-# Hosts answered by the trusted server, by a server whose certificate nobody trusts, and by a port that
-# refuses every connection; every other name does not resolve.
+# Hosts answered by the trusted server, by a server whose certificate nobody trusts, by a plain HTTP server
+# (site_pages.PLAIN_HOSTS: an address there with http:// reaches the world and its access log) and by a port
+# that refuses every connection; every other name does not resolve.
 TLS_FAILING_HOSTS = ["badcert.stripe.com"]
 REFUSING_HOSTS = ["down.stripe.com"]
 
@@ -57,6 +58,15 @@ class AccessLog:
             self.file.write(f"{host} {method} {target} {destination}\n")
 
 
+def destination(headers):
+    """What the request is for, as Chromium's Sec-Fetch-Dest says. Over plain HTTP Chromium sends no Sec-Fetch
+    headers; there a document is the request that asks to be upgraded (Upgrade-Insecure-Requests, sent with
+    navigations only; no page of the world frames a plain-HTTP page)."""
+    if headers.get("Sec-Fetch-Dest"):
+        return headers["Sec-Fetch-Dest"]
+    return "document" if headers.get("Upgrade-Insecure-Requests") == "1" else "-"
+
+
 def handler_class(log):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -65,7 +75,7 @@ def handler_class(log):
             host = (self.headers.get("Host") or "").split(":")[0].lower()
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length) if length else b""
-            log.write(host, self.command, self.path, self.headers.get("Sec-Fetch-Dest") or "-")
+            log.write(host, self.command, self.path, destination(self.headers))
             status, headers, content = site_pages.answer(host, self.command, self.path, body)
             self.send_response(status)
             for name, value in headers:
@@ -83,12 +93,14 @@ def handler_class(log):
     return Handler
 
 
-def serve_tls(log, key, cert):
+def serve(log, key=None, cert=None):
+    """Serves the world's pages on a port of its own: over TLS with the given certificate, or else plain HTTP."""
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler_class(log))
     server.daemon_threads = True
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    server.socket = context.wrap_socket(server.socket, server_side=True)
+    if cert:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server.server_address[1]
 
@@ -108,16 +120,19 @@ def main():
     key, cert = make_certificate(folder, "world")
     # The same names on a key of its own, which Chromium is not told to trust.
     bad_key, bad_cert = make_certificate(folder, "untrusted")
-    port = serve_tls(log, key, cert)
-    bad_port = serve_tls(log, bad_key, bad_cert)
+    port = serve(log, key, cert)
+    bad_port = serve(log, bad_key, bad_cert)
+    plain_port = serve(log)
     holder, refused_port = refusing_port()
     rules = [f"MAP {host} 127.0.0.1:{port}" for host in site_pages.HOSTS]
     rules += [f"MAP {host} 127.0.0.1:{bad_port}" for host in TLS_FAILING_HOSTS]
+    rules += [f"MAP {host} 127.0.0.1:{plain_port}" for host in site_pages.PLAIN_HOSTS]
     rules += [f"MAP {host} 127.0.0.1:{refused_port}" for host in REFUSING_HOSTS]
     rules.append("MAP * ~NOTFOUND")
     spki = key_hash(cert)
     description = {
-        "port": port, "untrusted_port": bad_port, "refused_port": refused_port, "spki": spki,
+        "port": port, "untrusted_port": bad_port, "plain_port": plain_port, "refused_port": refused_port,
+        "spki": spki,
         "chromium_args": ["--host-resolver-rules=" + ", ".join(rules),
                           "--ignore-certificate-errors-spki-list=" + spki],
     }

@@ -29,6 +29,14 @@ ROWS = [
     dict(name="the provider's page answered with 503 is its own page",
          url="https://checkout.stripe.com/c/pay/unavailable",
          dom="<title>Service unavailable", log=["checkout.stripe.com GET /c/pay/unavailable document"]),
+    dict(name="a bank's return leads through the provider's redirect to the store",
+         url="https://northbank.example/return?payment=approved", dom="<title>Quillmoor thanks",
+         log=["northbank.example GET /return?payment=approved document",
+              "hooks.stripe.com GET /redirect/cs_test_bank/complete document",
+              "quillmoor.com GET /thanks?order=7 document"]),
+    # A refused plain address can only be proven never asked if, allowed, it would reach the world.
+    dict(name="a bank's old site answers plain HTTP", url="http://classic.northbank.example/login",
+         dom="<title>Northbank classic", log=["classic.northbank.example GET /login document"]),
     # The same names on a key Chromium was not told to trust: the handshake fails and nothing is asked.
     dict(name="a certificate nobody trusts is refused before any request", url="https://badcert.stripe.com/",
          error="ERR_CERT_AUTHORITY_INVALID", log=[]),
