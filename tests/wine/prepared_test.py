@@ -69,7 +69,10 @@ ROWS = [
     dict(name="the session ends while prepared: CLOSED, 0, never shown",
          inline=PAY + "session-end quit\non data:* after 200 desktop query-end-session\n"
                       "on data:* after 300 desktop end-session 1\n",
-         write="never", lines=[b"READY", b"CLOSED"], code=0, checks=[NEVER_SHOWN]),
+         write="never", lines=[b"READY", b"CLOSED"], code=0, checks=[NEVER_SHOWN],
+         # The session ends a moment after READY: on a busy machine the probe would come after the window has
+         # gone. The trace says it never showed.
+         look_at_ready=False),
     dict(name="no runtime: NORUNTIME after the retries, 14, never shown",
          inline="environment fail 0x80004005\n", write="never", lines=[b"NORUNTIME"], code=14,
          checks=[check_trace_count(r"attempt Environment .*", 5), NEVER_SHOWN]),
@@ -132,7 +135,7 @@ def run_row(row):
 
     def at_ready(proc):
         # Prepared and waiting for its address: the window exists, hidden.
-        if row["write"] != "now":
+        if row["write"] != "now" and row.get("look_at_ready", True):
             seen = describe(title)
             if seen is None or seen.get("visible") is not False:
                 complaints.append(f"at READY the window is not there hidden: {seen!r}")
