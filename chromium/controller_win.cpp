@@ -97,6 +97,7 @@ HRESULT STDMETHODCALLTYPE Controller::get_CoreWebView2(ICoreWebView2** value) no
 HRESULT STDMETHODCALLTYPE Controller::put_IsVisible(BOOL visible) noexcept {
     if (closed)
         return closedViewResult;
+    toldVisible = visible != FALSE;
     sendMessage({"visible", visible ? "1" : "0"});
     return S_OK;
 }
@@ -227,6 +228,9 @@ HRESULT STDMETHODCALLTYPE Controller::MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON r
         return E_INVALIDARG;
     if (focusWindow == nullptr)
         return E_FAIL;
+    // As WebView2 is reported to do: the call succeeds and moves nothing.
+    if (!toldVisible)
+        return S_OK;
     focusReason = reason;
     if (GetFocus() != focusWindow)
         SetFocus(focusWindow);

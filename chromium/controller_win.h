@@ -85,6 +85,9 @@ class Controller final : public ComObject<Controller, ICoreWebView2Controller> {
     bool moveCheckPosted = false;
     // The keyboard focus.
     COREWEBVIEW2_MOVE_FOCUS_REASON focusReason = COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC;
+    // IsVisible as the host last set it: a view told it is not visible takes no focus (WebView2Feedback
+    // #3541).
+    bool toldVisible = true;
     bool focusInView = false; // where the focus is now
     bool viewAsked = false;   // the view took the focus since Chromium was last told
     bool keysInView = false;  // what Chromium was last told

@@ -356,6 +356,12 @@ KEYBOARD_ROWS = [
          start=KEYS, window_manager=True,
          steps=[keyboard_in_page(KEYS_PAGE), keys_typed("text:first@example.com", "Return")],
          lines=READY_LOADED + [b"COMPLETED"], code=10, asked=[receipt_for("first@example.com")]),
+    # Prepared: the view is told it is visible only after the window shows, and a view told it is not takes no
+    # focus, so the checkout gives the page the keyboard once the view is visible.
+    dict(name="keys only, prepared: the address typed into the page's first field as the window shows, Enter pays",
+         start=KEYS, window_manager=True, args=["--prepare-ms", "20000"], address_after=b"READY",
+         steps=[keyboard_in_page(KEYS_PAGE), keys_typed("text:prepared@example.com", "Return")],
+         lines=READY_LOADED + [b"COMPLETED"], code=10, asked=[receipt_for("prepared@example.com")]),
     # The page keeps the focus on its own while Tab runs through it; past its end the checkout takes it.
     dict(name="keys only: Tab runs through the page to the Close button, Enter closes", start=KEYS,
          window_manager=True,
