@@ -217,9 +217,9 @@ HRESULT onProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventAr
         return S_OK;
     // WebView2's processes quit as the session ends, even when the end is then cancelled: the customer's
     // session is over, not the checkout failed (the endings' table makes it a close), and a store must not
-    // offer a retry of a payment that may have gone through. Nothing is asked again then. Windows asks the
-    // browser's processes and this window in no set order, so an exit before this window was asked waits a
-    // moment for the question before it counts as a failure.
+    // offer a retry of a payment that may have gone through. Windows asks the browser's processes and this
+    // window in no set order, so an exit before this window was asked waits a moment for the question before
+    // it counts as a failure.
     if (isSessionEnding())
         endCheckout({EndCause::failed, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN});
     if (!isHostWindowShown()) {
