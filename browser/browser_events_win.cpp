@@ -16,6 +16,7 @@
 #include "policy/navigation.h"
 #include "report/status.h"
 #include "state/checkout_state.h"
+#include "state/endings.h"
 #include "window/host_window.h"
 
 namespace {
@@ -35,7 +36,7 @@ std::wstring takePlatformText(LPWSTR text) {
 
 // The browser is gone and the session's end did not come meanwhile: a failure after all.
 void CALLBACK onBrowserGoneTimer(HWND, UINT, UINT_PTR, DWORD) {
-    failCheckout(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+    endCheckout({EndCause::failed, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN});
 }
 
 // The view refused to open an address (WebView2 answers E_INVALIDARG for one it cannot parse, and a closed
@@ -43,7 +44,7 @@ void CALLBACK onBrowserGoneTimer(HWND, UINT, UINT_PTR, DWORD) {
 // the checkout ends as a failed load rather than wait on it.
 void navigateOrEnd(const std::wstring& address) {
     if (FAILED(browserView.webView->Navigate(address.c_str())))
-        failCheckout(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+        endCheckout({EndCause::failed, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN});
 }
 
 // COM identity: the same object, whichever of its interfaces each pointer is.
@@ -141,7 +142,7 @@ HRESULT onNavigationCompleted(ICoreWebView2* sender, ICoreWebView2NavigationComp
     // first page, though, the checkout never showed.
     if (statusNumber == connectionAborted && state.loadedSent)
         return S_OK;
-    failCheckout(statusNumber);
+    endCheckout({EndCause::failed, statusNumber});
 }
 
 HRESULT onNewWindowRequested(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) {
@@ -183,7 +184,7 @@ HRESULT onAcceleratorKeyPressed(ICoreWebView2Controller* sender,
     // Key-down and system key-down (Escape with Alt held) differ only in bit 1.
     bool keyDown = (static_cast<unsigned>(kind) & ~2u) == COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN;
     if (keyDown && virtualKey == escapeKey)
-        closeCheckout();
+        endCheckout({EndCause::closed});
     return S_OK;
 }
 
@@ -215,11 +216,12 @@ HRESULT onProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventAr
         kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED)
         return S_OK;
     // WebView2's processes quit as the session ends, even when the end is then cancelled: the customer's
-    // session is over, not the checkout failed, and a store must not offer a retry of a payment that may
-    // have gone through. Windows asks the browser's processes and this window in no set order, so an exit
-    // before this window was asked waits a moment for the question before it counts as a failure.
+    // session is over, not the checkout failed (the endings' table makes it a close), and a store must not
+    // offer a retry of a payment that may have gone through. Windows asks the browser's processes and this
+    // window in no set order, so an exit before this window was asked waits a moment for the question before
+    // it counts as a failure.
     if (isSessionEnding())
-        closeCheckout();
+        endCheckout({EndCause::failed, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN});
     if (!isHostWindowShown()) {
         restartHiddenBrowserView();
         return S_OK;
@@ -228,7 +230,7 @@ HRESULT onProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventAr
         return S_OK;
     checkoutState.viewGone = true;
     if (SetTimer(nullptr, 0, sessionEndGraceMs, onBrowserGoneTimer) == 0)
-        failCheckout(COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+        endCheckout({EndCause::failed, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN});
     return S_OK;
 }
 

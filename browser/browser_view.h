@@ -4,8 +4,7 @@
 #include <string_view>
 
 // Asks the runtime for an environment; the controller and the view follow from the message loop. False when
-// the user has no folder for the profile or the request was refused at once, after "NORUNTIME" has been
-// written.
+// the user has no folder for the profile or the request was refused at once: no runtime to wait for.
 bool startBrowserView(std::wstring_view startAddress);
 
 // Drops the references the checkout holds on the controller and the web view.

@@ -18,6 +18,7 @@
 #include "browser/start_retry.h"
 #include "report/status.h"
 #include "state/checkout_state.h"
+#include "state/endings.h"
 #include "window/host_window.h"
 
 BrowserViewHandles browserView;
@@ -71,7 +72,7 @@ HRESULT requestEnvironment() {
 void CALLBACK onStartRetryTimer(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     if (FAILED(requestEnvironment()))
-        abandonStartUp();
+        endCheckout({EndCause::startUpGivenUp});
 }
 
 // `hop` failed with `result` (S_OK when it delivered no object).
@@ -79,7 +80,7 @@ void retryStartUp(StartHop hop, HRESULT result) {
     ++startUp.failedAttempts;
     UINT pause = startRetryPauseMs(hop, result, startUp.failedAttempts);
     if (pause == 0 || SetTimer(nullptr, 0, pause, onStartRetryTimer) == 0)
-        abandonStartUp();
+        endCheckout({EndCause::startUpGivenUp});
 }
 
 HRESULT onEnvironmentCreated(HRESULT errorCode, ICoreWebView2Environment* environment) {
@@ -226,17 +227,11 @@ void restartHiddenBrowserView() {
 
 bool startBrowserView(std::wstring_view startAddress) {
     startUp.profile = profileFolder();
-    if (startUp.profile.empty()) {
-        writeStatusLine(status::noRuntime);
+    if (startUp.profile.empty())
         return false;
-    }
     checkoutState.startAddress = startAddress;
     // No runtime found, or none that would even take the request: nothing to wait for.
-    if (FAILED(requestEnvironment())) {
-        writeStatusLine(status::noRuntime);
-        return false;
-    }
-    return true;
+    return SUCCEEDED(requestEnvironment());
 }
 
 // Closed before it is let go: a view merely released may still deliver the events the runtime had queued for

@@ -9,8 +9,8 @@
 #include "launch/prepared_start_win.h"
 #include "launch/start_address.h"
 #include "launch/start_check.h"
-#include "report/status.h"
 #include "state/checkout_state.h"
+#include "state/endings.h"
 #include "window/host_window.h"
 
 namespace {
@@ -34,16 +34,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
 
     LaunchOptions options;
     if (!readLaunchOptions(options))
-        return static_cast<int>(ExitCode::badLaunch);
+        endCheckout({EndCause::badCommandLine});
     if (options.prepareMs > 0)
         runPreparedStart(options);
 
     std::wstring startAddress;
     if (!readStartAddress(startAddress))
-        return static_cast<int>(ExitCode::badLaunch);
+        endCheckout({EndCause::noStartAddress});
 
-    if (!acceptStartAddress(startAddress))
-        return static_cast<int>(ExitCode::checkoutFailed);
+    std::wstring startHost;
+    if (!acceptStartAddress(startAddress, startHost))
+        endCheckout({.cause = EndCause::startRefused, .host = startHost});
 
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
 
@@ -51,14 +52,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // The window shows before the browser is asked for: the view is created inside it, and the auto-close
     // delay counts from the moment the customer sees something.
     if (!createHostWindow(options))
-        return static_cast<int>(ExitCode::noWindow);
-    // From here the runtime's library may be loaded, and its threads running: the process ends at once rather
-    // than through the libraries' unloading.
-    if (!startBrowserView(startAddress)) {
-        // Not destroyed first: destroying the window would report "CLOSED" instead.
-        endProcessNow(ExitCode::noRuntime);
-    }
+        endCheckout({EndCause::noWindow});
+    // The window is not destroyed first: destroying it would close the checkout instead.
+    if (!startBrowserView(startAddress))
+        endCheckout({EndCause::noRuntime});
     runMessageLoop();
     releaseBrowserView();
-    endProcessNow(ExitCode::closed);
+    endCheckout({EndCause::quit});
 }

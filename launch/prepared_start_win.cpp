@@ -13,8 +13,8 @@
 #include "browser/browser_view.h"
 #include "launch/start_address.h"
 #include "launch/start_check.h"
-#include "report/status.h"
 #include "state/checkout_state.h"
+#include "state/endings.h"
 #include "window/host_window.h"
 
 namespace {
@@ -35,14 +35,15 @@ DWORD WINAPI readInput(void*) {
 }
 
 // No address: the input ended first, or the limit passed. As in an ordinary start, nothing is written.
-[[noreturn]] void endWithoutAddress() { endProcessNow(ExitCode::badLaunch); }
+[[noreturn]] void endWithoutAddress() { endCheckout({EndCause::noStartAddress}); }
 
 void onAddressRead(bool read) {
     KillTimer(inbox, limitTimerId);
     if (!read)
         endWithoutAddress();
-    if (!acceptStartAddress(readAddress))
-        endProcessNow(ExitCode::checkoutFailed);
+    std::wstring startHost;
+    if (!acceptStartAddress(readAddress, startHost))
+        endCheckout({.cause = EndCause::startRefused, .host = startHost});
     // The page is asked for first: the window's showing then overlaps its load rather than delay it.
     openStartAddress(readAddress);
     showHostWindow(options);
@@ -83,13 +84,13 @@ void runPreparedStart(const LaunchOptions& launchOptions) {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     checkoutState.scale = startScale(options);
     if (!createHiddenHostWindow(options))
-        endProcessNow(ExitCode::noWindow);
+        endCheckout({EndCause::noWindow});
     // Without a way to hear the address there is no checkout to prepare: as if the input had ended.
     if (!listenForAddress())
         endWithoutAddress();
     if (!startBrowserView(L""))
-        endProcessNow(ExitCode::noRuntime);
+        endCheckout({EndCause::noRuntime});
     runMessageLoop();
     releaseBrowserView();
-    endProcessNow(ExitCode::closed);
+    endCheckout({EndCause::quit});
 }

@@ -1,15 +1,13 @@
 #include "launch/start_check.h"
 
 #include "policy/address.h"
-#include "report/status.h"
 #include "state/checkout_state.h"
 
-bool acceptStartAddress(const std::wstring& address) {
+bool acceptStartAddress(const std::wstring& address, std::wstring& host) {
     AddressParts start;
-    if (!splitAddress(address, start) || !isAllowedHost(start.host)) {
-        writeStatusLine(hostStatusLine(status::blockedPrefix, start.host));
-        return false;
-    }
-    checkoutState.startIsOffStore = !isStoreHost(start.host);
-    return true;
+    bool accepted = splitAddress(address, start) && isAllowedHost(start.host);
+    host = start.host;
+    if (accepted)
+        checkoutState.startIsOffStore = !isStoreHost(start.host);
+    return accepted;
 }

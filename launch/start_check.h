@@ -4,7 +4,7 @@
 
 #include <string>
 
-// True for an https address on an allowed host, recording whether it starts off the store. Otherwise writes
-// "BLOCKED <host>" (the host as split, empty for an address that is no https address) and gives false; the
-// caller ends with the failed-checkout code and shows nothing.
-bool acceptStartAddress(const std::wstring& address);
+// True for an https address on an allowed host, recording whether it starts off the store. `host` is the
+// host as the split left it (empty for an address that is no https address): a refused start names it, and
+// the caller ends the checkout as a refused start, showing nothing.
+bool acceptStartAddress(const std::wstring& address, std::wstring& host);

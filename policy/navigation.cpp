@@ -3,6 +3,7 @@
 #include "policy/address.h"
 #include "report/status.h"
 #include "state/checkout_state.h"
+#include "state/endings.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ bool decideNavigation(const NavigationRequest& request) {
         return false;
     }
     if (isCompletionAddress(parts.host, parts.path))
-        reportAndExit(ExitCode::completed, status::completed);
+        endCheckout({EndCause::paid});
 
     if (state.startIsOffStore && isStoreHost(parts.host) && !state.cancelHintSent) {
         state.cancelHintSent = true;

@@ -20,7 +20,7 @@ struct NavigationRequest {
     ShownPageReader readShownPage = nullptr;
 };
 
-// True allows, false refuses. A completion address ends the process with "COMPLETED" and never returns.
+// True allows, false refuses. A completion address ends the checkout as paid and never returns.
 // Writes at most one status line.
 bool decideNavigation(const NavigationRequest& request);
 

@@ -36,28 +36,9 @@ struct CheckoutState {
     // and their exit may only be reported after the cancel.
     bool sessionEnding = false;
     // The browser's process or the page's renderer has gone: the view can show nothing more, and nothing it
-    // says is acted on. Whatever ends the checkout from here ends it as a failed load.
+    // says is acted on. Whatever ends the checkout from here ends it as a failed load, unless the session is
+    // ending (state/endings.json).
     bool viewGone = false;
 };
-
-// How a checkout that was not paid for ends, as the parent application reads it.
-enum class UnpaidEnding {
-    closed,     // "CLOSED", exit code 0: the customer, the parent or the session closed it
-    failedLoad, // "FAILCODE", "LOADFAIL web error", "CLOSED", exit code 11: it could not be shown
-    noRuntime,  // "NORUNTIME", exit code 14: no browser view ever came up
-};
-
-// What ends a checkout that was not paid for.
-enum class UnpaidCause {
-    close,   // the window closed: Close, Escape, the parent's close message, the auto-close timer
-    failure, // a page failed to load, or the view refused to open an address
-    noView,  // the start-up gave up: no browser view came up, or none came back after one died while hidden
-};
-
-// The session's end wins over everything, since the browser dies with it. A view that died before the close
-// is still a failure, so a store never reads a dead checkout as one the customer walked away from. A start-up
-// given up on is a missing runtime only until "READY": after it the runtime is known to work, and a browser
-// that cannot be brought back is a failed browser.
-UnpaidEnding unpaidEnding(const CheckoutState& state, UnpaidCause cause, bool sessionEnding);
 
 extern CheckoutState checkoutState;

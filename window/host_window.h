@@ -1,8 +1,7 @@
 #pragma once
 // The one top-level window: a fixed-size, always-on-top frame holding the browser view above a footer bar
-// with the "Secure checkout by Stripe" label and a Close button. Every way of closing it reports "CLOSED".
-
-#include <cstdint>
+// with the "Secure checkout by Stripe" label and a Close button. Every way of closing it ends the checkout as
+// closed.
 
 #include "state/launch_options.h"
 #include "window/geometry.h"
@@ -30,11 +29,6 @@ void showHostWindow(const LaunchOptions& options);
 
 // The window is on the screen (the customer can see it).
 bool isHostWindowShown();
-
-// Windows is ending the session (it asked the window whether it may, or says it is shutting down): the
-// browser's processes quit with it, and that is no failure of the checkout. Still true for a moment after an
-// end was cancelled, for the exits the question caused.
-bool isSessionEnding();
 
 // Windows asks the browser's processes and this window in no set order: a browser exit this close to the
 // session's question (before it, or after its cancel) is the session's end, not a failure.
@@ -69,22 +63,6 @@ void focusCloseButton();
 // Places the browser view and the two footer controls for the current client size; skips what does not
 // exist yet.
 void layoutChildren();
-
-// Every way the customer closes the checkout ends here: "CLOSED" and exit code 0, the process ending at once.
-// A view that died before the close makes it the failed load it was ("FAILCODE unknown", "LOADFAIL web error
-// 0", "CLOSED", 11), unless the session is ending.
-[[noreturn]] void closeCheckout();
-
-// A page that failed to load, or a view that can show nothing more: "FAILCODE <class>", "LOADFAIL web error
-// <status>", "CLOSED" and exit code 11; retrying is the parent's to decide. Once the session is ending it is
-// "CLOSED" and 0, as the session's end took the browser.
-[[noreturn]] void failCheckout(std::int32_t webErrorStatus);
-
-// The browser view could not be brought up after the retries, or brought back after its browser died while
-// the window was hidden: "NORUNTIME" and exit code 14 before "READY"; after it the failed browser
-// failCheckout reports ("FAILCODE unknown", "LOADFAIL web error 0", "CLOSED", 11); "CLOSED" and 0 once the
-// session is ending.
-[[noreturn]] void abandonStartUp();
 
 // Runs until WM_QUIT reaches the thread (only another program posts one). Escape is caught before dispatch,
 // and so are the keys that move between the page and the Close button.

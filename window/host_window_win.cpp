@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "state/checkout_state.h"
+#include "state/endings.h"
 #include "window/dpi_win.h"
 #include "window/host_window_win.h"
 #include "window/resources.h"
@@ -164,7 +165,7 @@ void layoutClientArea(PixelSize client) {
 
 LRESULT onCommand(int controlId) {
     if (controlId == closeButtonId)
-        closeCheckout();
+        endCheckout({EndCause::closed});
     return 0;
 }
 
@@ -267,14 +268,14 @@ LRESULT onQueryEndSession() {
 // The session ends as if the customer had closed the window; a cancelled end leaves the checkout going.
 LRESULT onEndSession(bool ending) {
     if (ending)
-        closeCheckout();
+        endCheckout({EndCause::closed});
     onSessionEndCancelled();
     return 0;
 }
 
 // Every close command arrives here (close box, system menu, Alt+F4, another program), and so would a
 // destruction; none reaches the default processing, so the system never destroys the window on its own.
-[[noreturn]] LRESULT onClose() { closeCheckout(); }
+[[noreturn]] LRESULT onClose() { endCheckout({EndCause::closed}); }
 
 LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // clang-format off
@@ -300,7 +301,7 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void CALLBACK onAutoCloseTimer(HWND, UINT, UINT_PTR, DWORD) { closeCheckout(); }
+void CALLBACK onAutoCloseTimer(HWND, UINT, UINT_PTR, DWORD) { endCheckout({EndCause::closed}); }
 
 HWND createControl(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id) {
     return CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,

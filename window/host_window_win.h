@@ -35,6 +35,6 @@ void onWindowActivated(bool active);
 // True when the message was a key that moves the focus or presses the Close button, and has been acted on.
 bool translateFocusKey(const MSG& message);
 
-// The session's end (endings_win.cpp): Windows asked whether it may end, or said it was cancelled.
+// The session's end (session_end_win.cpp): Windows asked whether it may end, or said it was cancelled.
 void onSessionEndAsked();
 void onSessionEndCancelled();

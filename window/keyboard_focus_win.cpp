@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "state/checkout_state.h"
+#include "state/endings.h"
 #include "window/host_window.h"
 #include "window/host_window_win.h"
 
@@ -63,7 +64,7 @@ bool translateFocusKey(const MSG& message) {
         return true;
     case VK_RETURN:
         if (message.hwnd == host.closeButton)
-            closeCheckout();
+            endCheckout({EndCause::closed});
         return false;
     default:
         return false;

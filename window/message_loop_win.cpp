@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "state/endings.h"
 #include "window/host_window_win.h"
 
 void runMessageLoop() {
@@ -12,7 +13,7 @@ void runMessageLoop() {
         // Escape closes from whichever of the thread's windows has the focus (the host window or the Close
         // button), so it is taken here, before any window procedure sees it.
         if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE)
-            closeCheckout();
+            endCheckout({EndCause::closed});
         if (translateFocusKey(message))
             continue;
         TranslateMessage(&message);

@@ -21,20 +21,32 @@ import {
 
 const env = process.env;
 const START = 'https://checkout.stripe.com/c/pay/cs_test_node';
+// The checkout's endings: what happened, the lines it writes, its exit code, and how a parent reads it.
+const endingTable = JSON.parse(fs.readFileSync(new URL('../../state/endings.json', import.meta.url), 'utf8'));
 
 describe('pure parts', () => {
+    test('every ending of the checkout\'s table, as its row says a parent reads it', () => {
+        const fields = { class: 'dns', status: '13', host: 'evil.example' };
+        for (const row of endingTable.endings) {
+            const lines = row.lines.map((line) => line.replace(/\{(\w+)\}/g, (_, field) => fields[field]));
+            for (const prepared of [false, true]) {
+                for (const cancelled of [false, true]) {
+                    const expected = cancelled ? (row.parentCancelled ?? row.parent) : row.parent;
+                    assert.ok(Object.values(endings).includes(expected), `${row.name}: no ending '${expected}'`);
+                    assert.equal(endingOf({ code: row.code, lines, cancelled, prepared }), expected,
+                        `${row.name} (${lines.join(', ') || 'no line'}; ${row.code}), ` +
+                        `${prepared ? 'prepared' : 'ordinary'} start, ${cancelled ? '' : 'not '}cancelled`);
+                }
+            }
+        }
+    });
+
     test('the ending from the code, the lines and a cancel', () => {
         const cases = [
-            ['COMPLETED, 10', { code: 10, lines: ['READY', 'LOADED', 'COMPLETED'] }, endings.completed],
-            ['CLOSED, 0', { code: 0, lines: ['READY', 'LOADED', 'CLOSED'] }, endings.closed],
-            ['CLOSED, 0 after our cancel', { code: 0, lines: ['READY', 'CLOSED'], cancelled: true },
-                endings.cancelled],
-            ['a page failed, 11', { code: 11, lines: ['READY', 'FAILCODE dns', 'LOADFAIL web error 13', 'CLOSED'] },
-                endings.failed],
             ['a refused click, then the page failed, 11',
                 { code: 11, lines: ['READY', 'LOADED', 'BLOCKED evil.test', 'FAILCODE unknown',
                     'LOADFAIL web error 0', 'CLOSED'] }, endings.failed],
-            ['the start address refused, 11', { code: 11, lines: ['BLOCKED '] }, endings.blockedStart],
+            ['the start address refused, with no host, 11', { code: 11, lines: ['BLOCKED '] }, endings.blockedStart],
             ['a prepared start refused after READY, 11',
                 { code: 11, lines: ['READY', 'BLOCKED evil.test'], prepared: true }, endings.blockedStart],
             ['a prepared start refused before READY, 11', { code: 11, lines: ['BLOCKED evil.test'], prepared: true },
@@ -49,9 +61,6 @@ describe('pure parts', () => {
             ['a line of a later checkout before the refused start address, 11',
                 { code: 11, lines: ['VERSION 2.0.0', 'BLOCKED evil.test'] }, endings.blockedStart],
             ['11 with no line', { code: 11, lines: [] }, endings.failed],
-            ['12', { code: 12, lines: [] }, endings.badLaunch],
-            ['14', { code: 14, lines: ['NORUNTIME'] }, endings.noRuntime],
-            ['15', { code: 15, lines: [] }, endings.noWindow],
             ['a code of no row', { code: 3, lines: ['READY'] }, endings.unknown],
             ['a signal (a forced end)', { code: null, signal: 'SIGKILL', lines: ['READY'] }, endings.unknown],
             ['a forced end after our cancel', { code: null, signal: 'SIGKILL', lines: [], cancelled: true },

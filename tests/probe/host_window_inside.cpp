@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "state/checkout_state.h"
+#include "state/endings.h"
 #include "window/host_window.h"
 #include "window/host_window_win.h"
 #include "window/resources.h"

@@ -1,7 +1,7 @@
 #pragma once
-// What the pure code reaches outside itself, replaced for tests: status lines are captured and the process
-// end becomes an exception. The page the view shows is whatever the test says, read by the reader a test puts
-// in its navigation requests.
+// What the pure code reaches outside itself, replaced for tests: status lines are captured and an ending,
+// decided by the real table, becomes an exception after its lines. The page the view shows is whatever the
+// test says, read by the reader a test puts in its navigation requests.
 
 #include <optional>
 #include <string>
@@ -18,6 +18,8 @@ inline std::vector<std::string> statusLines;
 // nullopt: no view, or the platform call failed.
 inline std::optional<std::wstring> shownPage;
 inline int shownPageReads = 0;
+// What isSessionEnding would say.
+inline bool sessionEnding = false;
 
 // A ShownPageReader over `shownPage` that counts its calls.
 bool readShownPage(std::wstring& address);

@@ -5,6 +5,7 @@
 
 #include "launch/start_check.h"
 #include "state/checkout_state.h"
+#include "state/endings.h"
 #include "tests/unit/fake_platform.h"
 
 namespace {
@@ -33,7 +34,17 @@ TEST(AcceptStartAddress, Table) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         fake::reset();
-        EXPECT_EQ(acceptStartAddress(row.address), row.accepted);
+        std::wstring host;
+        bool accepted = acceptStartAddress(row.address, host);
+        EXPECT_EQ(accepted, row.accepted);
+        // A refused start ends the checkout, naming the host the check gave.
+        if (!accepted) {
+            try {
+                endCheckout({.cause = EndCause::startRefused, .host = host});
+            } catch (const ProcessEnded& end) {
+                EXPECT_EQ(end.code, ExitCode::checkoutFailed);
+            }
+        }
         EXPECT_EQ(fake::statusLines, row.lines);
         if (row.accepted) {
             EXPECT_EQ(checkoutState.startIsOffStore, row.offStore);

@@ -14,7 +14,7 @@ import sys
 import threading
 import time
 
-from checkout_rig import WineSession, check_rows, probe_once_traced, program_beside_standin, run_checkout
+from checkout_rig import WineSession, check_rows, ending, probe_once_traced, program_beside_standin, run_checkout
 from trace_checks import check_trace_count, check_trace_has, check_trace_lacks, check_trace_order, judge
 
 wine, exe, standin, no_appdata_parent, work, probe = (os.path.abspath(a) for a in sys.argv[1:7])
@@ -129,6 +129,8 @@ def attempts(hop, expected):
 
 
 PAID = [b"READY", b"LOADED", b"COMPLETED"]
+# What a failed browser writes: the same whatever ends it (its own failure, or a close in the second after).
+FAILED = ending("closed after the browser failed")["lines"]
 PAY = f"web {START} load\non {START} after 0 script https://quillmoor.com/thanks?session=cs_test_1\n"
 # A key that fails to close shows as "COMPLETED" rather than as a wait for the time limit.
 COMPLETE_LATER = f"on {START} after 300 script https://quillmoor.com/thanks\n"
@@ -435,7 +437,7 @@ ROWS += [
 ROWS += [
     dict(name="Navigate refuses the start address: a failed load, 11",
          inline="call Navigate refuse 0x80070057\n" + PAY,
-         lines=[b"READY", *[b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"]], code=11,
+         lines=[b"READY", *FAILED], code=11,
          checks=[check_trace_has(rf"refuse WebView\.Navigate number=1 result=0x80070057")]),
 ]
 
@@ -443,7 +445,6 @@ ROWS += [
 # A process of the browser fails: the browser or the page's renderer gone ends the checkout as a failed load
 # does (class unknown, status 0, exit code 11); any other kind leaves the checkout going, so the page's
 # later script pays.
-FAILED = [b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"]
 ENDING_KINDS = {"browser-process-exited", "render-process-exited"}
 ROWS += [
     dict(name=f"process failed, {kind}: "

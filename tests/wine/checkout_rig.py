@@ -5,6 +5,7 @@ exit code at the end. Shared by the table-driven black-box suites."""
 import atexit
 import dataclasses
 import fcntl
+import json
 import os
 import re
 import select
@@ -15,6 +16,20 @@ import sys
 import tempfile
 import threading
 import time
+
+
+ENDINGS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "state", "endings.json")
+
+
+def ending(name):
+    """The lines (as bytes) and exit code of the checkout's ending `name`, as the endings table
+    (state/endings.json) gives them: a row's `lines` and `code`. Only rows whose lines carry no field to fill."""
+    with open(ENDINGS, encoding="utf-8") as table:
+        rows = {row["name"]: row for row in json.load(table)["endings"]}
+    row = rows[name]
+    if any("{" in line for line in row["lines"]):
+        raise ValueError(f"the ending {name!r} has fields to fill in its lines")
+    return dict(lines=[line.encode() for line in row["lines"]], code=row["code"])
 
 
 @dataclasses.dataclass

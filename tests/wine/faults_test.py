@@ -8,10 +8,11 @@ import random
 import subprocess
 import sys
 
-from checkout_rig import check_rows, compare, run_checkout
+from checkout_rig import check_rows, compare, ending, run_checkout
 
 wine, exe = sys.argv[1], sys.argv[2]
-NO_RUNTIME = [b"NORUNTIME"]
+NO_RUNTIME = ending("no runtime")
+BAD_COMMAND_LINE = ending("bad command line")
 TIMEOUT = 60
 
 
@@ -70,7 +71,7 @@ garbage = b"\x01" + garbage.replace(b"\n", b"").replace(b"\r", b"")  # one long 
 
 ROWS = [
     piped("megabyte without line feed", b"a" * (1 << 20), [b"BLOCKED "], 11),
-    piped("megabyte address without line feed", b"https://checkout.stripe.com/" + b"a" * (1 << 20), NO_RUNTIME, 14),
+    piped("megabyte address without line feed", b"https://checkout.stripe.com/" + b"a" * (1 << 20), **NO_RUNTIME),
     piped("binary garbage", garbage, [b"BLOCKED "], 11),
     piped("NUL in front", b"\x00https://checkout.stripe.com/\n", [b"BLOCKED "], 11),
     piped("NUL inside the host", b"https://a\x00.stripe.com/\n", [b"BLOCKED a\x00.stripe.com"], 11),
@@ -100,8 +101,8 @@ for n in range(200):
     # An empty argument cannot pass through a command line unchanged under every quoting; keep them valid.
     if any(a == "" for a in args):
         continue
-    ROWS.append(piped(f"random command line {n}: {args!r}", b"https://checkout.stripe.com/\n",
-                      NO_RUNTIME if valid else [], 14 if valid else 12, args))
+    ROWS.append(piped(f"random command line {n}: {args!r}", b"https://checkout.stripe.com/\n", args=args,
+                      **(NO_RUNTIME if valid else BAD_COMMAND_LINE)))
 
 
 def run_row(row):

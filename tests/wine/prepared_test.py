@@ -11,7 +11,7 @@ import sys
 import threading
 import time
 
-from checkout_rig import check_rows, probe_once_traced, program_beside_standin, run_checkout
+from checkout_rig import check_rows, ending, probe_once_traced, program_beside_standin, run_checkout
 from trace_checks import check_trace_count, check_trace_lacks, check_trace_order, judge
 
 wine, exe, standin, work, probe = (os.path.abspath(a) for a in sys.argv[1:6])
@@ -24,8 +24,9 @@ PAY = f"web {START} load\non {START} after 0 script https://quillmoor.com/thanks
 # A Windows-like start-up: the environment and the controller each take their time.
 SLOW_START = "delay environment 400\ndelay controller 400\n"
 PREPARED = ["--prepare-ms", "20000"]
-# What a failed browser writes.
-FAILED = [b"FAILCODE unknown", b"LOADFAIL web error 0", b"CLOSED"]
+# What a failed browser writes: the same whatever ends it (a close in the second after, or a browser not brought
+# back after READY).
+FAILED = ending("start-up given up after READY")["lines"]
 # What the rig writes into the trace when it writes the address, so a check can tell what came after it.
 WROTE = r"rig wrote the address"
 

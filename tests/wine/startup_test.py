@@ -3,30 +3,29 @@ and the lines and exit codes of every way start-up can end early."""
 
 import sys
 
-from checkout_rig import check_rows, compare, run_checkout
+from checkout_rig import check_rows, compare, ending, run_checkout
 
 wine, exe = sys.argv[1], sys.argv[2]
 
 LONG_PAD = "a" * 4990
-NO_RUNTIME = [b"NORUNTIME"]
+NO_RUNTIME = ending("no runtime")
 
 ROWS = [
     # Accepted starts. No WebView2 runtime sits beside the program or is installed in the test prefix, so the
     # request for the browser is refused at once: "NORUNTIME" alone and 14, before any auto-close tick.
-    dict(name="provider checkout start", stdin=b"https://checkout.stripe.com/c/pay/cs_1\n", lines=NO_RUNTIME,
-         code=14),
-    dict(name="store start", stdin=b"https://quillmoor.com/cart\n", lines=NO_RUNTIME, code=14),
+    dict(name="provider checkout start", stdin=b"https://checkout.stripe.com/c/pay/cs_1\n", **NO_RUNTIME),
+    dict(name="store start", stdin=b"https://quillmoor.com/cart\n", **NO_RUNTIME),
     dict(name="all options", args=["--title", "Pay", "--parent", "10,10,800,700", "--auto-close-ms", "1500ms"],
-         stdin=b"https://checkout.stripe.com/\n", lines=NO_RUNTIME, code=14),
-    dict(name="CRLF line", stdin=b"https://quillmoor.com/\r\n", lines=NO_RUNTIME, code=14),
-    dict(name="CR inside the host removed", stdin=b"https://quill\rmoor.com/\n", lines=NO_RUNTIME, code=14),
-    dict(name="no line feed at the end", stdin=b"https://stripe.com", lines=NO_RUNTIME, code=14),
-    dict(name="capitals and port", stdin=b"https://CHECKOUT.stripe.com:443/x\n", lines=NO_RUNTIME, code=14),
-    dict(name="empty port", stdin=b"https://checkout.stripe.com:/x\n", lines=NO_RUNTIME, code=14),
+         stdin=b"https://checkout.stripe.com/\n", **NO_RUNTIME),
+    dict(name="CRLF line", stdin=b"https://quillmoor.com/\r\n", **NO_RUNTIME),
+    dict(name="CR inside the host removed", stdin=b"https://quill\rmoor.com/\n", **NO_RUNTIME),
+    dict(name="no line feed at the end", stdin=b"https://stripe.com", **NO_RUNTIME),
+    dict(name="capitals and port", stdin=b"https://CHECKOUT.stripe.com:443/x\n", **NO_RUNTIME),
+    dict(name="empty port", stdin=b"https://checkout.stripe.com:/x\n", **NO_RUNTIME),
     dict(name="5000-byte line cut to 4096 still starts",
-         stdin=("https://checkout.stripe.com/" + LONG_PAD + "\n").encode(), lines=NO_RUNTIME, code=14),
+         stdin=("https://checkout.stripe.com/" + LONG_PAD + "\n").encode(), **NO_RUNTIME),
     dict(name="only the first line is read", stdin=b"https://stripe.com/\nhttp://evil.example/\n",
-         lines=NO_RUNTIME, code=14),
+         **NO_RUNTIME),
     # Bad command lines: 12 and nothing written.
     dict(name="title without value", args=["--title"], stdin=b"https://stripe.com/\n", lines=[], code=12),
     dict(name="valid options then a name last", args=["--title", "x", "--auto-close-ms"],
