@@ -4,7 +4,7 @@
 // sender, ignores an event whose sender is not that view (or its controller), and returns S_OK whenever it
 // returns (the terminal outcomes end the process inside it).
 
-#include "browser/webview2.h"
+#include "webview2/webview2.h"
 
 HRESULT onNavigationStarting(ICoreWebView2* sender, ICoreWebView2NavigationStartingEventArgs* args);
 HRESULT onNavigationCompleted(ICoreWebView2* sender, ICoreWebView2NavigationCompletedEventArgs* args);

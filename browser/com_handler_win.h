@@ -5,7 +5,7 @@
 // the platform alone keeps it alive. Invoke comes on the UI thread, but the platform promises nothing about
 // the thread that adds or drops a reference, so the count is interlocked, as every COM object's is.
 
-#include "browser/webview2.h"
+#include "webview2/webview2.h"
 
 template <typename Interface, typename Derived> class ComHandler : public Interface {
   public:

@@ -4,7 +4,7 @@
 // otherwise an installed Evergreen runtime named in the registry (the WebView2 Runtime, else an Edge preview
 // channel's).
 
-#include "browser/webview2.h"
+#include "webview2/webview2.h"
 
 // Same contract as the loader's CreateCoreWebView2EnvironmentWithOptions: negative when no runtime could be
 // asked (HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when none was found), else the handler runs later.

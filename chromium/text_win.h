@@ -1,7 +1,7 @@
 #pragma once
 // Text at the COM boundary: the bridge speaks UTF-8, WebView2 hands out UTF-16 its caller frees.
 
-#include "browser/webview2.h"
+#include "webview2/webview2.h"
 
 #include <string>
 #include <string_view>

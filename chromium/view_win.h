@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/webview2.h"
+#include "webview2/webview2.h"
 
 namespace chromium {
 

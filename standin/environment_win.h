@@ -2,7 +2,7 @@
 // The environment: the first start-up hop, created by the DLL's exports, and the one that creates
 // controllers.
 
-#include "browser/webview2.h"
+#include "webview2/webview2.h"
 
 namespace standin {
 

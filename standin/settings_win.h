@@ -2,7 +2,7 @@
 // The web view's settings: the program switches features off here; the stand-in has none of them to switch,
 // so it traces what it is told.
 
-#include "browser/webview2.h"
+#include "webview2/webview2.h"
 #include "standin/objects_win.h"
 
 namespace standin {

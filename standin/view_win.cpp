@@ -1,6 +1,6 @@
 #include "standin/view_win.h"
 
-#include "browser/webview2.h"
+#include "webview2/webview2.h"
 #include "standin/queue_win.h"
 #include "standin/text_win.h"
 

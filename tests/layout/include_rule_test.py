@@ -3,8 +3,8 @@
 1. The product's folders include one way, each only from itself and the folders before it:
        report -> state -> policy -> window -> browser -> launch
    and never from standin/, tests/, bench/ or examples/.
-2. browser/webview2.h (the WebView2 ABI) is included only by browser/, standin/ and the tests that speak
-   WebView2.
+2. webview2/webview2.h (the WebView2 ABI, a room of its own that includes nothing of the project) is
+   included only by browser/, the two runtimes and the tests that speak WebView2.
 3. A product or stand-in file that includes a Windows header or the ABI is a platform file: its name ends in
    _win.cpp or _win.h. Everything else builds without Windows.
 4. Each runtime (the stand-in, standin/, and the Chromium-backed one, chromium/) includes only itself and the
@@ -21,7 +21,7 @@ import sys
 PRODUCT = ["report", "state", "policy", "window", "browser", "launch"]
 RUNTIMES = ["standin", "chromium"]
 OTHER = RUNTIMES + ["tests", "bench", "examples"]
-ABI = "browser/webview2.h"
+ABI = "webview2/webview2.h"
 ABI_USERS = ("browser/", "standin/", "chromium/", "tests/standin/", "tests/unit/webview2_abi_test.cpp")
 WINDOWS_HEADERS = re.compile(
     r"^(windows|objbase|ole2|unknwn|shellapi|shlobj|knownfolders|psapi|winver|eventtoken|commctrl|shcore"
@@ -57,7 +57,9 @@ def violations(files):
                 elif folder in PRODUCT + RUNTIMES and not is_platform_file(path):
                     found.append(f"{where}: the WebView2 ABI in a file that must build without Windows")
                 continue
-            if folder == "standin" and target_folder != "standin":
+            if folder == "webview2":
+                found.append(f"{where}: the WebView2 ABI includes nothing of the project")
+            elif folder == "standin" and target_folder != "standin":
                 found.append(f"{where}: the stand-in includes only itself and the WebView2 ABI")
             elif folder == "chromium" and target_folder != "chromium":
                 found.append(f"{where}: the Chromium runtime includes only itself and the WebView2 ABI")
@@ -79,12 +81,12 @@ PLANTED = [
      "report/ comes before launch/"),
     ("product includes a test", {"browser/b_win.cpp": '#include "tests/unit/fake_platform.h"\n'},
      "includes nothing of tests/"),
-    ("ABI in window", {"window/host_window_win.cpp": '#include "browser/webview2.h"\n'},
+    ("ABI in window", {"window/host_window_win.cpp": '#include "webview2/webview2.h"\n'},
      "the WebView2 ABI outside"),
-    ("ABI in bench", {"bench/floor_win.cpp": '#include "browser/webview2.h"\n'}, "the WebView2 ABI outside"),
-    ("ABI in a window test", {"tests/probe/inside.cpp": '#include "browser/webview2.h"\n'},
+    ("ABI in bench", {"bench/floor_win.cpp": '#include "webview2/webview2.h"\n'}, "the WebView2 ABI outside"),
+    ("ABI in a window test", {"tests/probe/inside.cpp": '#include "webview2/webview2.h"\n'},
      "the WebView2 ABI outside"),
-    ("ABI in a pure browser header", {"browser/events.h": '#include "browser/webview2.h"\n'},
+    ("ABI in a pure browser header", {"browser/events.h": '#include "webview2/webview2.h"\n'},
      "must build without Windows"),
     ("windows.h in a pure file", {"policy/navigation.cpp": "#include <windows.h>\n"}, "must build without Windows"),
     ("windows.h in a pure header", {"window/host_window.h": "#include <Windows.h>\n"}, "must build without Windows"),
@@ -98,8 +100,10 @@ PLANTED = [
      "the Chromium runtime includes only itself"),
     ("winsock2.h in a pure Chromium runtime file", {"chromium/wire.cpp": "#include <winsock2.h>\n"},
      "must build without Windows"),
-    ("the ABI in a pure Chromium runtime header", {"chromium/wire.h": '#include "browser/webview2.h"\n'},
+    ("the ABI in a pure Chromium runtime header", {"chromium/wire.h": '#include "webview2/webview2.h"\n'},
      "must build without Windows"),
+    ("the ABI includes the product", {"webview2/webview2.h": '#include "report/status.h"\n'},
+     "the WebView2 ABI includes nothing of the project"),
     ("product includes the Chromium runtime", {"browser/b_win.cpp": '#include "chromium/view_win.h"\n'},
      "includes nothing of chromium/"),
 ]
@@ -109,12 +113,12 @@ ALLOWED = [
     ("launch includes every folder", {"launch/main_win.cpp": "".join(
         f'#include "{f}/x.h"\n' for f in PRODUCT) + "#include <windows.h>\n"}),
     ("browser includes window and state", {"browser/v_win.cpp": '#include "window/host_window.h"\n'
-                                           '#include "state/checkout_state.h"\n#include "browser/webview2.h"\n'}),
+                                           '#include "state/checkout_state.h"\n#include "webview2/webview2.h"\n'}),
     ("a generated header of policy", {"policy/address.cpp": '#include "policy/host_settings.h"\n'}),
-    ("the ABI in the stand-in and its tests", {"standin/view_win.h": '#include "browser/webview2.h"\n',
-                                               "tests/standin/host_win.cpp": '#include "browser/webview2.h"\n',
-                                               "tests/unit/webview2_abi_test.cpp": '#include "browser/webview2.h"\n'}),
-    ("the ABI and itself in the Chromium runtime", {"chromium/view_win.h": '#include "browser/webview2.h"\n'
+    ("the ABI in the stand-in and its tests", {"standin/view_win.h": '#include "webview2/webview2.h"\n',
+                                               "tests/standin/host_win.cpp": '#include "webview2/webview2.h"\n',
+                                               "tests/unit/webview2_abi_test.cpp": '#include "webview2/webview2.h"\n'}),
+    ("the ABI and itself in the Chromium runtime", {"chromium/view_win.h": '#include "webview2/webview2.h"\n'
                                                     '#include "chromium/link_win.h"\n#include <windows.h>\n'}),
     ("tests include anything but the ABI", {"tests/unit/t.cpp": '#include "launch/command_line.h"\n'
                                             '#include "window/geometry.h"\n#include <windows.h>\n'}),
@@ -123,7 +127,7 @@ ALLOWED = [
 
 def read_tree(root):
     files = {}
-    for top in PRODUCT + OTHER:
+    for top in ["webview2"] + PRODUCT + OTHER:
         for folder, dirs, names in os.walk(os.path.join(root, top)):
             dirs[:] = [d for d in dirs if d not in ("node_modules", "corpus")]
             for name in names:

@@ -20,7 +20,7 @@
 
 #include <wrl/client.h>
 
-#include "browser/webview2.h"
+#include "webview2/webview2.h"
 
 #include <cstdio>
 #include <string>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "browser/webview2.h"
+#include "webview2/webview2.h"
 
 namespace {
 
