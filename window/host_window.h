@@ -1,6 +1,7 @@
 #pragma once
 // The one top-level window: a fixed-size, always-on-top frame holding the browser view above a footer bar
-// with the "Secure checkout by Stripe" label and a Close button. Every way of closing it reports "CLOSED".
+// with the "Secure checkout by Stripe" label and a Close button, in the customer's words
+// (`checkoutState.words`). Every way of closing it reports "CLOSED".
 
 #include <cstdint>
 
