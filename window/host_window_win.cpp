@@ -325,10 +325,12 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 void CALLBACK onAutoCloseTimer(HWND, UINT, UINT_PTR, DWORD) { closeCheckout(); }
 
-// A right-to-left language mirrors each footer control itself, not the window: the host's client area keeps
-// its left-to-right coordinates, so the browser view's window (the view's own child of the host) inherits no
-// mirroring and the provider's page is neither mirrored nor moved; the layout places the controls mirrored.
-// In a mirrored control the label's text starts at its right edge and reads right to left.
+// A right-to-left language mirrors each footer control itself, not the window. Mirroring the window would
+// turn its client coordinates around: the view's bounds, which span the whole width, would land where they
+// are, but the window WebView2 makes inside the host would inherit the mirroring, as every child does, and
+// with it the provider's page, which is the provider's to lay out. So the host keeps its left-to-right
+// coordinates, the layout places the controls mirrored, and in a mirrored control the label's text starts at
+// its right edge and reads right to left.
 HWND createControl(HWND parent, const wchar_t* windowClass, std::wstring_view text, DWORD style, int id) {
     DWORD exStyle = checkoutState.words->rightToLeft ? WS_EX_LAYOUTRTL : 0;
     return CreateWindowExW(exStyle, windowClass, std::wstring(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0,

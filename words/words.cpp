@@ -46,8 +46,8 @@ constexpr std::array table{
     Words{L"he", true, L"סגור", L"תשלום מאובטח באמצעות {provider}", L"טוען את דף התשלום"},
 };
 
-// Tags, in lower case, that cutting subtags never turns into one of the languages above: Chinese named by its
-// region alone, Norwegian by its macrolanguage or as Nynorsk (whose readers read Bokmål, as Windows falls back).
+// Tags, in lower case, that cutting subtags never turns into one of the languages above: Chinese named by
+// its region alone, and Norwegian by its macrolanguage or as Nynorsk, whose readers read Bokmål.
 constexpr struct {
     std::wstring_view tag;
     std::wstring_view language;
