@@ -200,7 +200,7 @@ HRESULT onControllerCreated(HRESULT errorCode, ICoreWebView2Controller* controll
     // wait in silence (no decision, or no page), so it counts as a creation that failed.
     result = registerHandlers(browserView.controller, webView);
     if (SUCCEEDED(result)) {
-        std::wstring loadingPage(loadingPageHtml());
+        std::wstring loadingPage = loadingPageFor(*checkoutState.words);
         result = webView->NavigateToString(loadingPage.c_str());
     }
     if (FAILED(result)) {

@@ -5,6 +5,8 @@
 #include <cwchar>
 #include <string_view>
 
+#include "words/words.h"
+
 namespace {
 
 // Values are read with the C runtime's own wide conversions, so a parent sees the same leniency it
@@ -31,7 +33,7 @@ bool parseLaunchOptions(int argc, const wchar_t* const* argv, LaunchOptions& opt
     for (int i = 1; i < argc; i += 2) {
         std::wstring_view name = argv[i];
         if (name != L"--title" && name != L"--parent" && name != L"--auto-close-ms" &&
-            name != L"--prepare-ms")
+            name != L"--prepare-ms" && name != L"--language")
             return false;
         if (i + 1 >= argc)
             return false;
@@ -42,6 +44,9 @@ bool parseLaunchOptions(int argc, const wchar_t* const* argv, LaunchOptions& opt
             scanParentRect(value, options);
         else if (name == L"--auto-close-ms")
             options.autoCloseMs = readMilliseconds(value);
+        else if (name == L"--language")
+            options.words =
+                &wordsForLanguage(value); // a tag it cannot read gives English, not a failed start
         else
             options.prepareMs = readMilliseconds(value);
     }

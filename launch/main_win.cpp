@@ -12,6 +12,7 @@
 #include "state/checkout_state.h"
 #include "state/endings.h"
 #include "window/host_window.h"
+#include "words/display_language.h"
 
 namespace {
 
@@ -35,6 +36,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     LaunchOptions options;
     if (!readLaunchOptions(options))
         endCheckout({EndCause::badCommandLine});
+    // The words are chosen once, before any window: the store's language when the parent names one, else the
+    // first of Windows' display languages for the user that we speak.
+    checkoutState.words = options.words != nullptr ? options.words : &wordsForLanguages(displayLanguages());
     if (options.prepareMs > 0)
         runPreparedStart(options);
 

@@ -12,10 +12,14 @@
 #include <cstdint>
 #include <string>
 
+#include "words/words.h"
+
 struct CheckoutState {
     // The host window's DPI / 96: its monitor's at start-up, then whatever WM_DPICHANGED says when the window
     // moves to a monitor of another scale or the scale is changed in Settings.
     double scale = 1.0;
+    // The customer's words, in the language chosen once at start-up, before the window exists.
+    const Words* words = &englishWords();
     // The start address's host is not a store host. Decides whether arriving on the store is a cancel.
     bool startIsOffStore = true;
     // The loading page is up and the start address not yet opened; cleared by the first completion.

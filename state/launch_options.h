@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "words/words.h"
+
 // The parent's window in screen pixels, in the order "--parent" gives the numbers.
 struct ParentRect {
     double left = 0.0;
@@ -20,4 +22,8 @@ struct LaunchOptions {
     // Above 0: a prepared start. The browser starts in a hidden window before the start address is written,
     // and the checkout gives up on an address that has not come within this many milliseconds.
     std::int32_t prepareMs = 0;
+    // "--language": the customer's words in the store's own language, as its tag looked them up (English for
+    // a tag that is not well formed or finds none). Null without the option: Windows' display language for
+    // the user decides.
+    const Words* words = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "window/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -110,12 +111,31 @@ StartPlacement placeAtStart(const LaunchOptions& options, std::uint32_t monitorD
     return start;
 }
 
-FooterLayout layoutFooter(PixelSize client, double scale, std::int32_t footerHeight) {
+namespace {
+
+PixelRect mirrored(PixelRect rect, std::int32_t width) {
+    rect.x = width - rect.x - rect.width;
+    return rect;
+}
+
+} // namespace
+
+FooterLayout layoutFooter(PixelSize client, double scale, std::int32_t footerHeight,
+                          std::int32_t closeWordWidth, bool rightToLeft) {
     auto R = [scale](double logical) { return scaledLength(logical, scale); };
     std::int32_t barTop = client.height - R(footerHeight);
+    std::int32_t buttonWidth = std::max(R(80), std::min(closeWordWidth, client.width - 2 * R(16)));
+    // The right edge stays where the narrowest button's is, so a short word leaves the footer as it always
+    // was.
+    std::int32_t buttonLeft = client.width - R(96) - (buttonWidth - R(80));
+    std::int32_t labelWidth = std::max(0, buttonLeft - R(16) - R(16));
     FooterLayout layout;
     layout.browserView = {0, 0, client.width, barTop};
-    layout.closeButton = {client.width - R(96), barTop + R(8), R(80), R(28)};
-    layout.footerLabel = {R(16), barTop + R(13), R(300), R(18)};
+    layout.closeButton = {buttonLeft, barTop + R(8), buttonWidth, R(28)};
+    layout.footerLabel = {R(16), barTop + R(13), labelWidth, R(18)};
+    if (rightToLeft) {
+        layout.closeButton = mirrored(layout.closeButton, client.width);
+        layout.footerLabel = mirrored(layout.footerLabel, client.width);
+    }
     return layout;
 }

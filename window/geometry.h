@@ -88,5 +88,10 @@ struct FooterLayout {
 };
 
 // The browser view fills the client area above the footer bar; the Close button sits at the bar's right,
-// the label at its left. Each length is scaled on its own from its constant.
-FooterLayout layoutFooter(PixelSize client, double scale, std::int32_t footerHeight);
+// the label at its left. Each length is scaled on its own from its constant. The button is as wide as its
+// word needs in its font (`closeWordWidth`, in pixels, as the window measures it), never narrower than 80
+// logical pixels nor wider than the bar less its margins, and grows to the left; the label takes the rest of
+// the bar, up to 16 logical pixels before the button. A right-to-left language mirrors the footer, the button
+// at the left and the label at the right, and leaves the view where it is.
+FooterLayout layoutFooter(PixelSize client, double scale, std::int32_t footerHeight,
+                          std::int32_t closeWordWidth, bool rightToLeft);

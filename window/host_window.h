@@ -1,7 +1,9 @@
 #pragma once
 // The one top-level window: a fixed-size, always-on-top frame holding the browser view above a footer bar
-// with the "Secure checkout by Stripe" label and a Close button. Every way of closing it ends the checkout as
-// closed.
+// with the "Secure checkout by Stripe" label and a Close button, in the customer's words
+// (`checkoutState.words`). Every way of closing it ends the checkout as closed.
+
+#include <cstdint>
 
 #include "state/launch_options.h"
 #include "window/geometry.h"

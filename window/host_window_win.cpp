@@ -2,8 +2,12 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <string>
 #include <utility>
 
+#include "policy/host_settings.h"
 #include "state/checkout_state.h"
 #include "state/endings.h"
 #include "window/dpi_win.h"
@@ -97,12 +101,30 @@ HFONT footerFontForDpi(UINT dpi) {
     return font != nullptr ? font : stock;
 }
 
+// What the Close button needs to show its word whole: the button's own ideal size where the common controls
+// draw it (their version 6 knows its theme's margins), else the word's extent in the font with a margin on
+// each side.
+std::int32_t measureCloseWord(UINT dpi) {
+    SIZE ideal{};
+    if (SendMessageW(host.closeButton, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) && ideal.cx > 0)
+        return ideal.cx;
+    std::wstring_view word = checkoutState.words->close;
+    SIZE extent{};
+    HDC context = GetDC(host.closeButton);
+    HGDIOBJ before = SelectObject(context, host.footerFont);
+    GetTextExtentPoint32W(context, word.data(), static_cast<int>(word.size()), &extent);
+    SelectObject(context, before);
+    ReleaseDC(host.closeButton, context);
+    return extent.cx + 2 * MulDiv(8, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
+}
+
 void useFooterFont(UINT dpi) {
     HFONT previous = host.footerFont;
     host.footerFont = footerFontForDpi(dpi);
     auto font = reinterpret_cast<WPARAM>(host.footerFont);
     SendMessageW(host.closeButton, WM_SETFONT, font, TRUE);
     SendMessageW(host.footerLabel, WM_SETFONT, font, TRUE);
+    host.closeWordWidth = measureCloseWord(dpi);
     // Only once no control draws with it any more; the stock font is never deleted.
     if (previous != nullptr && previous != host.footerFont && previous != GetStockObject(DEFAULT_GUI_FONT))
         DeleteObject(previous);
@@ -154,7 +176,8 @@ void moveControl(HWND control, const PixelRect& place) {
 // WM_SIZE arrives while the window is still being created, before the controls and long before the browser
 // view; whatever does not exist yet is skipped.
 void layoutClientArea(PixelSize client) {
-    FooterLayout layout = layoutFooter(client, checkoutState.scale, footerHeight);
+    FooterLayout layout = layoutFooter(client, checkoutState.scale, footerHeight, host.closeWordWidth,
+                                       checkoutState.words->rightToLeft);
     if (host.placeBrowserView != nullptr)
         host.placeBrowserView(layout.browserView);
     if (host.closeButton != nullptr)
@@ -303,10 +326,17 @@ LRESULT CALLBACK hostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 void CALLBACK onAutoCloseTimer(HWND, UINT, UINT_PTR, DWORD) { endCheckout({EndCause::closed}); }
 
-HWND createControl(HWND parent, const wchar_t* windowClass, const wchar_t* text, DWORD style, int id) {
-    return CreateWindowExW(0, windowClass, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 10, 10, parent,
-                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr),
-                           nullptr);
+// A right-to-left language mirrors each footer control itself, not the window. Mirroring the window would
+// turn its client coordinates around: the view's bounds, which span the whole width, would land where they
+// are, but the window WebView2 makes inside the host would inherit the mirroring, as every child does, and
+// with it the provider's page, which is the provider's to lay out. So the host keeps its left-to-right
+// coordinates, the layout places the controls mirrored, and in a mirrored control the label's text starts at
+// its right edge and reads right to left.
+HWND createControl(HWND parent, const wchar_t* windowClass, std::wstring_view text, DWORD style, int id) {
+    DWORD exStyle = checkoutState.words->rightToLeft ? WS_EX_LAYOUTRTL : 0;
+    return CreateWindowExW(exStyle, windowClass, std::wstring(text).c_str(), WS_CHILD | WS_VISIBLE | style, 0,
+                           0, 10, 10, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                           GetModuleHandleW(nullptr), nullptr);
 }
 
 bool makeHostWindow(const LaunchOptions& options) {
@@ -339,9 +369,11 @@ bool makeHostWindow(const LaunchOptions& options) {
     fitClientArea(place, workAreaOf(monitor));
 
     // A tab stop: Tab moves between the page and the Close button.
+    const Words& words = *checkoutState.words;
     host.closeButton =
-        createControl(host.window, L"BUTTON", L"Close", WS_TABSTOP | BS_DEFPUSHBUTTON, closeButtonId);
-    host.footerLabel = createControl(host.window, L"STATIC", L"Secure checkout by Stripe", 0, 0);
+        createControl(host.window, L"BUTTON", words.close, WS_TABSTOP | BS_DEFPUSHBUTTON, closeButtonId);
+    host.footerLabel =
+        createControl(host.window, L"STATIC", withProvider(words.secureCheckout, providerName), 0, 0);
     useFooterFont(dpi);
     layoutChildren();
     return true;

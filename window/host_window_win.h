@@ -17,6 +17,8 @@ struct HostWindow {
     bool moving = false;
     bool rescaledWhileMoving = false;
     HFONT footerFont = nullptr; // the stock GUI font at the system's DPI, else one of our own
+    // What the Close button's word needs in that font, in pixels: measured again with every new font.
+    std::int32_t closeWordWidth = 0;
     HICON bigIcon = nullptr;
     HICON smallIcon = nullptr;
     PlaceBrowserView placeBrowserView = nullptr;

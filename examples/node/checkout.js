@@ -45,6 +45,10 @@ function checkoutArguments(options) {
         args.push('--parent', parentArgument(options.parent));
     if (options.autoCloseMs !== undefined)
         args.push('--auto-close-ms', String(Math.trunc(options.autoCloseMs)));
+    // The store's own language for the window's words, a BCP 47 tag ('de', 'pt-BR'); without it the checkout
+    // speaks Windows' display language. A tag it cannot read gives English, never a failed start.
+    if (options.language !== undefined)
+        args.push('--language', String(options.language));
     // The prepared start: the checkout gets its browser view ready before it has the address, which the
     // parent writes later with writeAddress(). Only a checkout that knows --prepare-ms accepts it.
     if (options.prepareMs !== undefined)
@@ -354,9 +358,10 @@ function checkAddress(address) {
         throw new TypeError('the address is one line of text');
 }
 
-// Starts a checkout. options: program (required), address, title, parent, autoCloseMs, prepareMs, extraArgs,
-// readyTimeoutMs, loadedTimeoutMs, closeGraceMs, env, cwd; closeWindow(child) -> Promise<boolean> to send the
-// close message another way; launcher: a command to start the program through (Wine, for its tests).
+// Starts a checkout. options: program (required), address, title, parent, autoCloseMs, language, prepareMs,
+// extraArgs, readyTimeoutMs, loadedTimeoutMs, closeGraceMs, env, cwd; closeWindow(child) -> Promise<boolean>
+// to send the close message another way; launcher: a command to start the program through (Wine, for its
+// tests).
 function startCheckout(options) {
     return new Checkout(options)._start();
 }

@@ -1,7 +1,8 @@
-// parseLaunchOptions on arbitrary argument lists (NUL-separated): no crash, and an accepted list holds only
-// option names at the name positions.
+// parseLaunchOptions on arbitrary argument lists (NUL-separated): no crash, an accepted list holds only
+// option names at the name positions, and any language tag gives words of the table.
 
 #include <cstdlib>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,9 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool wellFormed = (args.size() - 1) % 2 == 0;
     for (std::size_t i = 1; i < args.size(); i += 2) {
         std::wstring_view name = args[i];
-        wellFormed = wellFormed && (name == L"--title" || name == L"--parent" || name == L"--auto-close-ms");
+        wellFormed = wellFormed && (name == L"--title" || name == L"--parent" || name == L"--auto-close-ms" ||
+                                    name == L"--prepare-ms" || name == L"--language");
     }
     if (ok != wellFormed)
+        std::abort();
+    // Whatever the language's tag, its words are a row of the table.
+    std::span<const Words> languages = everyLanguage();
+    if (options.words != nullptr &&
+        (options.words < languages.data() || options.words >= languages.data() + languages.size()))
         std::abort();
     return 0;
 }

@@ -1,7 +1,7 @@
 """The tree's include rule, read from the sources' #include lines.
 
 1. The product's folders include one way, each only from itself and the folders before it:
-       report -> state -> policy -> window -> browser -> launch
+       report -> words -> state -> policy -> window -> browser -> launch
    and never from standin/, tests/, bench/ or examples/.
 2. webview2/webview2.h (the WebView2 ABI, a room of its own that includes nothing of the project) is
    included only by browser/, the two runtimes and the tests that speak WebView2.
@@ -18,7 +18,7 @@ import os
 import re
 import sys
 
-PRODUCT = ["report", "state", "policy", "window", "browser", "launch"]
+PRODUCT = ["report", "words", "state", "policy", "window", "browser", "launch"]
 RUNTIMES = ["standin", "chromium"]
 OTHER = RUNTIMES + ["tests", "bench", "examples"]
 ABI = "webview2/webview2.h"
@@ -79,6 +79,8 @@ PLANTED = [
      "window/ comes before browser/"),
     ("report includes launch", {"report/r.cpp": '  #  include "launch/command_line.h"\n'},
      "report/ comes before launch/"),
+    ("the words include the state", {"words/words.cpp": '#include "state/checkout_state.h"\n'},
+     "words/ comes before state/"),
     ("product includes a test", {"browser/b_win.cpp": '#include "tests/unit/fake_platform.h"\n'},
      "includes nothing of tests/"),
     ("ABI in window", {"window/host_window_win.cpp": '#include "webview2/webview2.h"\n'},
@@ -115,6 +117,8 @@ ALLOWED = [
     ("browser includes window and state", {"browser/v_win.cpp": '#include "window/host_window.h"\n'
                                            '#include "state/checkout_state.h"\n#include "webview2/webview2.h"\n'}),
     ("a generated header of policy", {"policy/address.cpp": '#include "policy/host_settings.h"\n'}),
+    ("the state and the window read the words", {"state/checkout_state.h": '#include "words/words.h"\n',
+                                                 "window/host_window_win.cpp": '#include "words/words.h"\n'}),
     ("the ABI in the stand-in and its tests", {"standin/view_win.h": '#include "webview2/webview2.h"\n',
                                                "tests/standin/host_win.cpp": '#include "webview2/webview2.h"\n',
                                                "tests/unit/webview2_abi_test.cpp": '#include "webview2/webview2.h"\n'}),

@@ -23,14 +23,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const std::wstring_view embedded = loadingPageHtml();
+    const std::wstring_view embedded = loadingPageTemplate();
 
     if (file.empty()) {
         std::fprintf(stderr, "%s is empty\n", argv[1]);
         return 1;
     }
-    if (embedded.data() != kLoadingPageHtml) {
-        std::fprintf(stderr, "loadingPageHtml() does not view kLoadingPageHtml\n");
+    if (embedded.data() != kLoadingPageTemplate) {
+        std::fprintf(stderr, "loadingPageTemplate() does not view kLoadingPageTemplate\n");
         return 1;
     }
     const std::size_t common = std::min(file.size(), embedded.size());

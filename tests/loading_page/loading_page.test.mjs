@@ -1,8 +1,10 @@
 // Checks the generated loading page in Chromium, the engine WebView2 is built
-// on. Run by CTest (loading_page.chromium) as:
+// on, as the program fills it in each language of the customer's words. Run by
+// CTest (loading_page.chromium) as:
 //
 //   QUILLMOOR_LOADING_PAGE_HTML=<build>/generated/browser/loading_page.html \
-//   QUILLMOOR_TEST_ARTIFACTS=<dir for the screenshot> \
+//   QUILLMOOR_LOADING_PAGES=<build>/tests/loading_page/loading_page_in_every_language \
+//   QUILLMOOR_TEST_ARTIFACTS=<dir for the pages and screenshots> \
 //   node --test tests/loading_page/loading_page.test.mjs
 //
 // Needs `npm ci --prefix tests/loading_page` and Debian's chromium
@@ -10,6 +12,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import { readFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -22,12 +25,22 @@ try {
   throw new Error(`playwright-core is missing; run: npm ci --prefix tests/loading_page (${error.message})`);
 }
 
-const htmlPath = process.env.QUILLMOOR_LOADING_PAGE_HTML;
-if (!htmlPath) throw new Error('set QUILLMOOR_LOADING_PAGE_HTML to the generated loading_page.html');
+const templatePath = process.env.QUILLMOOR_LOADING_PAGE_HTML;
+if (!templatePath) throw new Error('set QUILLMOOR_LOADING_PAGE_HTML to the generated loading_page.html');
+const printer = process.env.QUILLMOOR_LOADING_PAGES;
+if (!printer) throw new Error('set QUILLMOOR_LOADING_PAGES to the program that fills the page in every language');
 const artifactDir = process.env.QUILLMOOR_TEST_ARTIFACTS ?? process.cwd();
 const here = path.dirname(fileURLToPath(import.meta.url));
 const committedLogo = readFileSync(path.join(here, '..', '..', 'browser', 'logo.svg'));
 
+// The page in every language, as the program fills the embedded template: [{ language, dir, heading, file }].
+const pageFolder = path.join(artifactDir, 'pages');
+mkdirSync(pageFolder, { recursive: true });
+const pages = JSON.parse(execFileSync(printer, [pageFolder], { encoding: 'utf8' }));
+const pageIn = (language) => pages.find((page) => page.language === language);
+
+// The English page is the one the checks of the page's own pieces look at.
+const htmlPath = pageIn('en').file;
 const documentBytes = readFileSync(htmlPath);
 const documentText = documentBytes.toString('latin1');
 const documentUrl = pathToFileURL(htmlPath).href;
@@ -117,17 +130,22 @@ function countColour(image, box, colour, tolerance) {
   return n;
 }
 
-test('the document is a single line of printable ASCII', () => {
-  const offenders = [...documentBytes.entries()].filter(([, b]) => b < 0x20 || b > 0x7e);
-  assert.deepEqual(offenders.slice(0, 5), [], 'bytes outside printable ASCII as [offset, byte]');
-  assert.ok(documentText.startsWith('<!doctype html>'), 'starts with the doctype');
+test('the template and the page in every language are single lines of printable ASCII', async (t) => {
+  for (const [name, file] of [['the template', templatePath], ...pages.map((page) => [page.language, page.file])]) {
+    await t.test(name, () => {
+      const bytes = readFileSync(file);
+      const offenders = [...bytes.entries()].filter(([, b]) => b < 0x20 || b > 0x7e);
+      assert.deepEqual(offenders.slice(0, 5), [], 'bytes outside printable ASCII as [offset, byte]');
+      assert.ok(bytes.toString('latin1').startsWith('<!doctype html>'), 'starts with the doctype');
+    });
+  }
 });
 
-test('the top-level pieces come in order, with implied html, head and body', async () => {
+test('the top-level pieces come in order, with implied head and body', async () => {
   // Start tags of the source, skipping what is inside the style and script.
   const markup = documentText.replace(/(<style>).*?(<\/style>)|(<script>).*?(<\/script>)/g, '$1$2$3$4');
   const tags = [...markup.matchAll(/<([!a-z0-9]+)/gi)].map((m) => m[1].toLowerCase());
-  assert.deepEqual(tags, ['!doctype', 'meta', 'style', 'img', 'h1', 'div', 'i', 'i', 'i', 'script']);
+  assert.deepEqual(tags, ['!doctype', 'html', 'meta', 'title', 'style', 'img', 'h1', 'div', 'i', 'i', 'i', 'script']);
 
   const page = await newPage();
   await openLoaded(page);
@@ -137,12 +155,16 @@ test('the top-level pieces come in order, with implied html, head and body', asy
     const script = document.querySelector('script');
     return {
       doctype: document.doctype?.name,
+      lang: document.documentElement.lang,
+      dir: document.documentElement.dir,
+      title: document.title,
       charset: document.characterSet,
       head: [...document.head.children].map(describe),
       body: [...document.body.children].map(describe),
       heading: document.querySelector('h1').textContent,
       dots: [...document.querySelectorAll('.d > *')].map((el) => el.tagName + ':' + el.innerHTML),
       imgAttributes: img.getAttributeNames(),
+      alt: img.getAttribute('alt'),
       onload: img.getAttribute('onload'),
       scriptAttributes: script.getAttributeNames(),
       styleSheets: document.styleSheets.length,
@@ -152,12 +174,16 @@ test('the top-level pieces come in order, with implied html, head and body', asy
   await page.context().close();
   assert.deepEqual(dom, {
     doctype: 'html',
+    lang: 'en',
+    dir: 'ltr',
+    title: 'Loading Checkout',
     charset: 'UTF-8',
-    head: ['meta', 'style'],
+    head: ['meta', 'title', 'style'],
     body: ['img', 'h1', 'div.d', 'script'],
     heading: 'Loading Checkout',
     dots: ['I:', 'I:', 'I:'],
-    imgAttributes: ['src', 'onload'],
+    imgAttributes: ['src', 'alt', 'onload'],
+    alt: '', // the logo is decorative: the heading says what the page is
     onload: 'document.body.style.opacity=1',
     scriptAttributes: [],
     styleSheets: 1,
@@ -294,6 +320,7 @@ const COMPUTED = [
   ['h1', 'font-size', '34px'],
   ['h1', 'font-weight', '700'],
   ['h1', 'color', 'rgb(16, 42, 77)'],
+  ['h1', 'text-align', 'center'],
   ['h1', 'font-family', '-apple-system, "Segoe UI", sans-serif'],
   ['.d', 'display', 'flex'],
   ['.d', 'gap', '10px'],
@@ -337,6 +364,65 @@ test('logo, heading and dots are centred as one group', async () => {
   assert.ok(Math.abs(top - (r.h - bottom)) < 1, `group spans ${top}..${bottom} in a ${r.h}px view`);
   assert.ok(Math.abs(r.h1.top - (r.img.bottom + 29)) < 0.5, 'heading sits 29px below the logo');
   assert.ok(Math.abs(r.d.top - (r.h1.bottom + 14)) < 0.5, 'dots sit 14px below the heading');
+});
+
+// Each language's page as the customer gets it: it says which language and direction it is in, its title
+// and heading are the words' own (the references the program wrote read back as the characters), and the
+// heading stays whole inside the view, on one line.
+test('in every language the page declares its language and direction and shows its heading', async (t) => {
+  const page = await newPage();
+  for (const expected of pages) {
+    await t.test(expected.language, async () => {
+      await page.goto(pathToFileURL(expected.file).href);
+      await page.waitForFunction(() => document.body.style.opacity === '1');
+      const seen = await page.evaluate(() => {
+        const h1 = document.querySelector('h1');
+        const rect = h1.getBoundingClientRect();
+        const range = document.createRange();
+        range.selectNodeContents(h1);
+        return {
+          lang: document.documentElement.lang,
+          dir: document.documentElement.dir,
+          direction: getComputedStyle(document.body).direction,
+          title: document.title,
+          heading: h1.textContent,
+          inside: rect.left >= 0 && rect.right <= innerWidth && h1.scrollWidth <= h1.clientWidth,
+          lines: range.getClientRects().length,
+        };
+      });
+      assert.deepEqual(seen, {
+        lang: expected.language,
+        dir: expected.dir,
+        direction: expected.dir,
+        title: expected.heading,
+        heading: expected.heading,
+        inside: true,
+        lines: 1,
+      });
+    });
+  }
+  await page.context().close();
+});
+
+// A left-to-right and a right-to-left language drawn: the heading's text shows in the heading's blue, and
+// the view is otherwise the same page.
+test('the German and Arabic pages draw their headings', async (t) => {
+  mkdirSync(artifactDir, { recursive: true });
+  for (const language of ['de', 'ar']) {
+    await t.test(language, async () => {
+      const page = await newPage();
+      await pauseClock(page, CLOCK_BASE);
+      await page.goto(pathToFileURL(pageIn(language).file).href);
+      await page.waitForFunction(() => document.body.style.opacity === '1');
+      const heading = await page.evaluate(() => document.querySelector('h1').getBoundingClientRect().toJSON());
+      const shot = await page.screenshot();
+      writeFileSync(path.join(artifactDir, `loading_page-${language}.png`), shot);
+      await page.context().close();
+      const image = decodePng(shot);
+      assert.ok(countColour(image, deviceBox(heading), BLUE, 24) > 100, 'the heading text is drawn in #102A4D');
+      assert.ok(sameColour(pixelAt(image, 5, 5), BACKGROUND), 'the page background around it');
+    });
+  }
 });
 
 // Dot offsets (px) after a tick at the given fraction of a second. `resting`

@@ -76,12 +76,12 @@ describe('pure parts', () => {
         assert.throws(() => parentArgument({ x: 1, y: 2, width: 3 }), TypeError);
     });
 
-    test('arguments: one entry each, the prepared start and newer options passed through', () => {
+    test('arguments: one entry each, the language, the prepared start and newer options passed through', () => {
         assert.deepEqual(
             checkoutArguments({ title: 'Pay "now" C:\\x\\', parent: { x: 0, y: 0, width: 800, height: 600 },
-                autoCloseMs: 1000, prepareMs: 2500, extraArgs: ['--later', 7] }),
+                autoCloseMs: 1000, language: 'pt-BR', prepareMs: 2500, extraArgs: ['--later', 7] }),
             ['--title', 'Pay "now" C:\\x\\', '--parent', '0,0,800,600', '--auto-close-ms', '1000',
-                '--prepare-ms', '2500', '--later', '7']);
+                '--language', 'pt-BR', '--prepare-ms', '2500', '--later', '7']);
         assert.deepEqual(checkoutArguments({}), []);
     });
 

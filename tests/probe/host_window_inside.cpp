@@ -8,6 +8,10 @@
 //
 // Built a second time with QUILLMOOR_EXPECT_USER32_CONTROLS, under the manifest without its common controls
 // dependency, where the footer's button must be user32's own.
+//
+// With --longest-word it makes the window in the language whose Close word is the widest in the footer's
+// font and checks that the button holds it at every scale, and that every language's label fits its footer;
+// with --right-to-left it makes the window in Arabic and checks that only the footer is mirrored.
 
 #include <windows.h>
 
@@ -21,11 +25,14 @@
 #include <string>
 #include <vector>
 
+#include "policy/host_settings.h"
 #include "state/checkout_state.h"
 #include "state/endings.h"
+#include "window/geometry.h"
 #include "window/host_window.h"
 #include "window/host_window_win.h"
 #include "window/resources.h"
+#include "words/words.h"
 
 namespace {
 
@@ -481,11 +488,184 @@ std::wstring windowsPath(std::wstring path) {
     return path;
 }
 
+std::wstring textOf(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+// The stock GUI font made for `dpi`, as the footer draws with it.
+HFONT guiFontAt(UINT dpi) {
+    LOGFONTW face{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
+    face.lfHeight = MulDiv(face.lfHeight, dpi, GetDpiForSystem());
+    face.lfWidth = MulDiv(face.lfWidth, dpi, GetDpiForSystem());
+    return CreateFontIndirectW(&face);
+}
+
+// A text's extent in a font.
+SIZE extentIn(HFONT font, std::wstring_view text) {
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ before = SelectObject(screen, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(screen, text.data(), static_cast<int>(text.size()), &extent);
+    SelectObject(screen, before);
+    ReleaseDC(nullptr, screen);
+    return extent;
+}
+
+// The rectangle Windows suggests when the window reaches a monitor at `dpi`: its logical client area there,
+// in that DPI's frame, at the window's place.
+RECT suggestionAt(HWND window, UINT dpi) {
+    RECT outer = windowOf(window);
+    RECT rect{0, 0, MulDiv(560, dpi, 96), MulDiv(760, dpi, 96)};
+    AdjustWindowRectExForDpi(&rect, WS_CAPTION | WS_SYSMENU, FALSE, WS_EX_TOPMOST, dpi);
+    OffsetRect(&rect, outer.left - rect.left, outer.top - rect.top);
+    return rect;
+}
+
+int summary() {
+    std::printf("%d failed\n", failures);
+    return failures == 0 ? 0 : 1;
+}
+
+// The widest Close word of every language, made the window's, at 120, 144, 96 and 192 DPI: the button is as
+// wide as the common controls say the word needs, never narrower than it always was, and the word's extent
+// lies inside it; its right edge stays and the label ends 16 logical pixels before it.
+int longestWord() {
+    HFONT measuring = guiFontAt(120);
+    const Words* longest = &englishWords();
+    for (const Words& words : everyLanguage()) {
+        if (extentIn(measuring, words.close).cx > extentIn(measuring, longest->close).cx)
+            longest = &words;
+    }
+    DeleteObject(measuring);
+    std::printf("the widest Close word is %s's\n",
+                std::string(longest->language.begin(), longest->language.end()).c_str());
+    check(longest != &englishWords(), "some language's Close word is wider than English's");
+
+    checkoutState.scale = 1.25;
+    checkoutState.words = longest;
+    LaunchOptions options;
+    check(createHostWindow(options), "the window is made");
+    HWND host = static_cast<HWND>(hostWindowHandle());
+    HWND closeButton = GetDlgItem(host, 1);
+    HWND footerLabel = FindWindowExW(host, nullptr, L"STATIC", nullptr);
+    check(textOf(closeButton) == longest->close, "the Close button says the language's word");
+    check(textOf(footerLabel) == withProvider(longest->secureCheckout, providerName),
+          "the label says the language's words with the provider's name");
+
+    for (UINT dpi : {120u, 144u, 96u, 192u}) {
+        std::string at = std::to_string(dpi) + " DPI: ";
+        if (dpi != 120) {
+            RECT suggested = suggestionAt(host, dpi);
+            SendMessageW(host, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+        }
+        double scale = dpi / 96.0;
+        RECT client = clientOf(host);
+        RECT button = placeInClient(closeButton);
+        RECT label = placeInClient(footerLabel);
+        SIZE ideal{};
+        SendMessageW(closeButton, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal));
+        HFONT font = reinterpret_cast<HFONT>(SendMessageW(closeButton, WM_GETFONT, 0, 0));
+        SIZE extent = extentIn(font, longest->close);
+        LONG width = button.right - button.left;
+        int edge = GetSystemMetricsForDpi(SM_CXEDGE, dpi);
+        check(isGuiFontAt(closeButton, dpi), (at + "the button draws in the GUI font made for it").c_str());
+        check(ideal.cx > 0 && width == std::max<LONG>(scaledLength(80, scale), ideal.cx),
+              (at + "the button as wide as its word needs, and no narrower than 80 logical pixels").c_str());
+        check(extent.cx > 0 && extent.cx + 2 * edge <= width,
+              (at + "the word's extent inside the button's edges").c_str());
+        check(button.right == client.right - scaledLength(96, scale) + scaledLength(80, scale),
+              (at + "the button's right edge where it always was").c_str());
+        check(label.left == scaledLength(16, scale) && label.right == button.left - scaledLength(16, scale),
+              (at + "the label takes the rest of the bar").c_str());
+    }
+
+    // Every language's words in the footer at 96 DPI, each button as the common controls would size it: the
+    // label's text fits what the button leaves it.
+    HWND measure =
+        CreateWindowExW(0, L"BUTTON", L"", WS_CHILD, 0, 0, 10, 10, host, nullptr, nullptr, nullptr);
+    HFONT font96 = guiFontAt(96);
+    SendMessageW(measure, WM_SETFONT, reinterpret_cast<WPARAM>(font96), FALSE);
+    for (const Words& words : everyLanguage()) {
+        SetWindowTextW(measure, std::wstring(words.close).c_str());
+        SIZE ideal{};
+        SendMessageW(measure, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal));
+        FooterLayout layout = layoutFooter({560, 760}, 1.0, 44, ideal.cx, words.rightToLeft);
+        SIZE label = extentIn(font96, withProvider(words.secureCheckout, providerName));
+        std::string what = std::string(words.language.begin(), words.language.end()) +
+                           ": the label's text fits its footer at 96 DPI (" + std::to_string(label.cx) +
+                           " of " + std::to_string(layout.footerLabel.width) + " pixels)";
+        check(label.cx > 0 && label.cx <= layout.footerLabel.width && label.cy <= layout.footerLabel.height,
+              what.c_str());
+    }
+    DestroyWindow(measure);
+    DeleteObject(font96);
+    return summary();
+}
+
+// Arabic: the footer mirrored, the button at the left and the label at the right, each control drawing right
+// to left; the window itself and the browser view left as they are, so a window the view makes in the host
+// inherits no mirroring and the view's bounds are those of every other language.
+int rightToLeft() {
+    checkoutState.scale = 1.0;
+    checkoutState.words = &wordsForLanguage(L"ar");
+    LaunchOptions options;
+    check(createHostWindow(options), "the window is made");
+    HWND host = static_cast<HWND>(hostWindowHandle());
+    HWND closeButton = GetDlgItem(host, 1);
+    HWND footerLabel = FindWindowExW(host, nullptr, L"STATIC", nullptr);
+    attachBrowserView(recordBounds, recordFocus, recordMove, nullptr);
+    layoutChildren();
+
+    check(textOf(closeButton) == checkoutState.words->close, "the Close button says the Arabic word");
+    check((GetWindowLongW(host, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) == 0, "the window is not mirrored");
+    check((GetWindowLongW(closeButton, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0 &&
+              (GetWindowLongW(footerLabel, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0,
+          "the footer's controls are mirrored");
+    HWND viewsOwn =
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 10, 10, host, nullptr, nullptr, nullptr);
+    check((GetWindowLongW(viewsOwn, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) == 0,
+          "a window made in the host, as the view's is, inherits no mirroring");
+    DestroyWindow(viewsOwn);
+
+    SIZE ideal{};
+    SendMessageW(closeButton, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal));
+    LONG width = std::max<LONG>(80, ideal.cx);
+    check(sameRect(placeInClient(closeButton), 16, 724, 16 + width, 752),
+          "96 DPI: the Close button at the left");
+    check(sameRect(placeInClient(footerLabel), 16 + width + 16, 729, 544, 747),
+          "96 DPI: the label from the button to 16 pixels before the right edge");
+    check(recorded.calls > 0 && recorded.last == PixelRect{0, 0, 560, 716},
+          "96 DPI: the browser view's bounds as in every language");
+
+    RECT suggested = suggestionAt(host, 144);
+    SendMessageW(host, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT client = clientOf(host);
+    LONG barTop = client.bottom - 66;
+    SendMessageW(closeButton, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal));
+    width = std::max<LONG>(120, ideal.cx);
+    check(sameRect(placeInClient(closeButton), 24, barTop + 12, 24 + width, barTop + 54),
+          "144 DPI: the Close button at the left");
+    check(placeInClient(footerLabel).right == client.right - 24 &&
+              placeInClient(footerLabel).left == 24 + width + 24,
+          "144 DPI: the label at the right");
+    check(recorded.last == PixelRect{0, 0, client.right, barTop},
+          "144 DPI: the browser view above the footer");
+    return summary();
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc > 2 && std::wcscmp(argv[1], L"--show") == 0)
+    std::wstring mode = argc > 1 ? argv[1] : L"";
+    if (argc > 2 && mode == L"--show")
         return showInChild(std::wcscmp(argv[2], L"prepared") == 0);
+    if (mode == L"--longest-word")
+        return longestWord();
+    if (mode == L"--right-to-left")
+        return rightToLeft();
 
     std::vector<unsigned> systems = declaredSystems();
     check(systems == std::vector<unsigned>{0x0A00},
@@ -606,7 +786,7 @@ int wmain(int argc, wchar_t** argv) {
     GetClientRect(host, &client);
     check(sameRect(client, 0, 0, 700, 950), "a 700 x 950 client area");
     check(sameRect(placeInClient(closeButton), 580, 905, 680, 940), "the Close button's place");
-    check(sameRect(placeInClient(footerLabel), 20, 911, 395, 934), "the label's place");
+    check(sameRect(placeInClient(footerLabel), 20, 911, 560, 934), "the label's place");
 
     check(recorded.calls == 0, "no browser view is placed before one is attached");
     check((GetWindowLongW(closeButton, GWL_STYLE) & WS_TABSTOP) != 0, "the Close button is a tab stop");
@@ -667,7 +847,7 @@ int wmain(int argc, wchar_t** argv) {
     check(client.right == 840 && client.bottom < 1140, "144 DPI: 840 wide, less than 1140 high");
     check(sameRect(placeInClient(closeButton), 696, barTop + 12, 816, barTop + 54),
           "144 DPI: the Close button 120 x 42, 24 from the right, above the bottom");
-    check(sameRect(placeInClient(footerLabel), 24, barTop + 20, 474, barTop + 47), "144 DPI: the label");
+    check(sameRect(placeInClient(footerLabel), 24, barTop + 20, 672, barTop + 47), "144 DPI: the label");
     check(recorded.calls > boundsBefore && recorded.last == PixelRect{0, 0, 840, barTop},
           "144 DPI: the browser view above the footer bar");
     check(isGuiFontAt(closeButton, 144) && isGuiFontAt(footerLabel, 144),
@@ -689,7 +869,7 @@ int wmain(int argc, wchar_t** argv) {
           "96 DPI: pulled left into the work area");
     check(sameRect(clientOf(host), 0, 0, 560, 760), "96 DPI: a 560 x 760 client area");
     check(sameRect(placeInClient(closeButton), 464, 724, 544, 752) &&
-              sameRect(placeInClient(footerLabel), 16, 729, 316, 747) &&
+              sameRect(placeInClient(footerLabel), 16, 729, 448, 747) &&
               recorded.last == PixelRect{0, 0, 560, 716},
           "96 DPI: the footer and the view as at 1.0");
     auto guiFont = reinterpret_cast<LRESULT>(GetStockObject(DEFAULT_GUI_FONT));
@@ -816,6 +996,5 @@ int wmain(int argc, wchar_t** argv) {
     checkStart(L"ordinary", false);
     checkStart(L"prepared", true);
 
-    std::printf("%d failed\n", failures);
-    return failures == 0 ? 0 : 1;
+    return summary();
 }

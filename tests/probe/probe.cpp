@@ -3,7 +3,8 @@
 // picks the window of that title, for suites whose checkouts may meet another suite's in the prefix.
 //
 //   probe wait             until the window exists and is visible (exit 1 after 30 s)
-//   probe describe         the window, its class and its controls as one line of JSON
+//   probe describe         the window, its class and its controls as one line of JSON (with each control's
+//                          text measured in the footer's font, and what a button says it needs)
 //   probe metrics          what the window's size and place depend on, as this process sees it
 //   probe monitors         every monitor the system reports: its rectangle, work area and whether primary
 //   probe close            send WM_CLOSE
@@ -20,6 +21,7 @@
 #include <psapi.h>
 #include <windows.h>
 
+#include <commctrl.h>
 #include <oleacc.h>
 #include <winternl.h>
 
@@ -77,6 +79,49 @@ std::string rectText(const RECT& rect) {
 
 std::string number(unsigned long long value) { return std::to_string(value); }
 
+// A control's text in the stock GUI font made for its DPI, the font the footer draws with, as [cx, cy].
+std::string textExtent(HWND control) {
+    LOGFONTW face{};
+    GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof face, &face);
+    UINT dpi = GetDpiForWindow(control);
+    face.lfHeight = MulDiv(face.lfHeight, dpi, GetDpiForSystem());
+    face.lfWidth = MulDiv(face.lfWidth, dpi, GetDpiForSystem());
+    HFONT font = CreateFontIndirectW(&face);
+    wchar_t text[512] = {};
+    int length = GetWindowTextW(control, text, 512);
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ before = SelectObject(screen, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(screen, text, length, &extent);
+    SelectObject(screen, before);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(font);
+    return "[" + std::to_string(extent.cx) + "," + std::to_string(extent.cy) + "]";
+}
+
+// What the common controls say a button needs for its text (BCM_GETIDEALSIZE), as [cx, cy], asked inside the
+// button's own process: the size is written to memory there. Null where the button does not say.
+std::string idealSize(HWND button) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(button, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr)
+        return "null";
+    SIZE size{};
+    void* remote = VirtualAllocEx(process, nullptr, sizeof size, MEM_COMMIT, PAGE_READWRITE);
+    DWORD_PTR answered = 0;
+    std::string out = "null";
+    if (remote != nullptr && WriteProcessMemory(process, remote, &size, sizeof size, nullptr) &&
+        SendMessageTimeoutW(button, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL, 5000,
+                            &answered) &&
+        answered && ReadProcessMemory(process, remote, &size, sizeof size, nullptr))
+        out = "[" + std::to_string(size.cx) + "," + std::to_string(size.cy) + "]";
+    if (remote != nullptr)
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return out;
+}
+
 BOOL CALLBACK describeChild(HWND child, LPARAM context) {
     auto& out = *reinterpret_cast<std::string*>(context);
     HWND parent = GetParent(child);
@@ -89,7 +134,8 @@ BOOL CALLBACK describeChild(HWND child, LPARAM context) {
            ",\"id\":" + number(GetDlgCtrlID(child)) + ",\"rect\":" + rectText(rect) +
            ",\"style\":" + number(static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE))) +
            ",\"exStyle\":" + number(static_cast<DWORD>(GetWindowLongW(child, GWL_EXSTYLE))) +
-           ",\"parentIsHost\":" + (parent == GetAncestor(child, GA_ROOT) ? "true" : "false") + "}";
+           ",\"parentIsHost\":" + (parent == GetAncestor(child, GA_ROOT) ? "true" : "false") +
+           ",\"textExtent\":" + textExtent(child) + ",\"idealSize\":" + idealSize(child) + "}";
     return TRUE;
 }
 

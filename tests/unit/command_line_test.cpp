@@ -16,6 +16,8 @@ struct Row {
     ParentRect rect = {};
     std::int32_t autoCloseMs = -1;
     std::int32_t prepareMs = 0;
+    const wchar_t* language =
+        nullptr; // the words the option looked up; null: no option, the display language
 };
 
 // The Windows C runtime does the scanning in the product, so this table runs natively and under Wine.
@@ -61,6 +63,17 @@ TEST(ParseLaunchOptions, Table) {
          .autoCloseMs = 7, .prepareMs = 5000},
         {.name = "all three", .args = {L"--auto-close-ms", L"1", L"--title", L"T", L"--parent", L"0,0,10,600"},
          .title = L"T", .hasParentRect = true, .rect = {0, 0, 10, 600}, .autoCloseMs = 1},
+        {.name = "language", .args = {L"--language", L"de"}, .language = L"de"},
+        {.name = "language with a region", .args = {L"--language", L"pt-BR"}, .language = L"pt-BR"},
+        {.name = "language cut to ours", .args = {L"--language", L"zh-Hant-TW"}, .language = L"zh-Hant"},
+        {.name = "language unknown: English, not a failure", .args = {L"--language", L"xx"}, .language = L"en"},
+        {.name = "language malformed: English, not a failure", .args = {L"--language", L"de_DE"},
+         .language = L"en"},
+        {.name = "language empty: English", .args = {L"--language", L""}, .language = L"en"},
+        {.name = "language that looks like an option", .args = {L"--language", L"--title"}, .language = L"en"},
+        {.name = "language overridden", .args = {L"--language", L"de", L"--language", L"fr"}, .language = L"fr"},
+        {.name = "language beside the others", .args = {L"--title", L"T", L"--language", L"he", L"--auto-close-ms", L"9"},
+         .title = L"T", .autoCloseMs = 9, .language = L"he"},
         // Failures.
         {.name = "title last", .args = {L"--title"}, .ok = false},
         {.name = "valid then name last", .args = {L"--title", L"x", L"--parent"}, .ok = false},
@@ -72,6 +85,10 @@ TEST(ParseLaunchOptions, Table) {
         {.name = "empty name", .args = {L"", L"x"}, .ok = false},
         {.name = "prepared with no value", .args = {L"--prepare-ms"}, .ok = false},
         {.name = "prepared misspelt", .args = {L"--prepared-ms", L"5000"}, .ok = false},
+        {.name = "language with no value", .args = {L"--language"}, .ok = false},
+        {.name = "language valid, then a name with no value", .args = {L"--language", L"de", L"--title"}, .ok = false},
+        {.name = "language joined with equals", .args = {L"--language=de"}, .ok = false},
+        {.name = "language in other capitals", .args = {L"--Language", L"de"}, .ok = false},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -90,6 +107,12 @@ TEST(ParseLaunchOptions, Table) {
         EXPECT_DOUBLE_EQ(options.parentRect.height, row.rect.height);
         EXPECT_EQ(options.autoCloseMs, row.autoCloseMs);
         EXPECT_EQ(options.prepareMs, row.prepareMs);
+        if (row.language == nullptr) {
+            EXPECT_EQ(options.words, nullptr);
+        } else {
+            ASSERT_NE(options.words, nullptr);
+            EXPECT_EQ(options.words->language, row.language);
+        }
     }
 }
 

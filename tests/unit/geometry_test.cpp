@@ -276,16 +276,60 @@ TEST(LayoutFooter, WorkedExamples) {
         double scale;
         FooterLayout layout;
     } rows[] = {
-        {"scale 1.0", {560, 760}, 1.0, {{0, 0, 560, 716}, {464, 724, 80, 28}, {16, 729, 300, 18}}},
-        {"scale 1.25", {700, 950}, 1.25, {{0, 0, 700, 895}, {580, 905, 100, 35}, {20, 911, 375, 23}}},
-        {"scale 1.5", {840, 1140}, 1.5, {{0, 0, 840, 1074}, {696, 1086, 120, 42}, {24, 1094, 450, 27}}},
-        {"scale 2.0", {1120, 1520}, 2.0, {{0, 0, 1120, 1432}, {928, 1448, 160, 56}, {32, 1458, 600, 36}}},
-        {"client cut by the system", {840, 1049}, 1.5, {{0, 0, 840, 983}, {696, 995, 120, 42}, {24, 1003, 450, 27}}},
+        {"scale 1.0", {560, 760}, 1.0, {{0, 0, 560, 716}, {464, 724, 80, 28}, {16, 729, 432, 18}}},
+        {"scale 1.25", {700, 950}, 1.25, {{0, 0, 700, 895}, {580, 905, 100, 35}, {20, 911, 540, 23}}},
+        {"scale 1.5", {840, 1140}, 1.5, {{0, 0, 840, 1074}, {696, 1086, 120, 42}, {24, 1094, 648, 27}}},
+        {"scale 2.0", {1120, 1520}, 2.0, {{0, 0, 1120, 1432}, {928, 1448, 160, 56}, {32, 1458, 864, 36}}},
+        {"client cut by the system", {840, 1049}, 1.5, {{0, 0, 840, 983}, {696, 995, 120, 42}, {24, 1003, 648, 27}}},
     };
     // clang-format on
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        FooterLayout got = layoutFooter(row.client, row.scale, 44);
+        FooterLayout got = layoutFooter(row.client, row.scale, 44, 0, false);
+        EXPECT_EQ(got.browserView, row.layout.browserView);
+        EXPECT_EQ(got.closeButton, row.layout.closeButton);
+        EXPECT_EQ(got.footerLabel, row.layout.footerLabel);
+    }
+}
+
+// The Close button takes the width its word needs (measured in pixels at the window's DPI), growing to the
+// left from where its right edge has always been, never narrower than it was; the label gives up what the
+// button takes. A right-to-left language mirrors both and leaves the view.
+TEST(LayoutFooter, TheWordsWidthAndDirection) {
+    // clang-format off
+    const struct {
+        const char* name;
+        PixelSize client;
+        double scale;
+        std::int32_t closeWordWidth;
+        bool rightToLeft;
+        FooterLayout layout;
+    } rows[] = {
+        {"a short word keeps the button's width", {560, 760}, 1.0, 52, false,
+         {{0, 0, 560, 716}, {464, 724, 80, 28}, {16, 729, 432, 18}}},
+        {"a word exactly as wide", {560, 760}, 1.0, 80, false,
+         {{0, 0, 560, 716}, {464, 724, 80, 28}, {16, 729, 432, 18}}},
+        {"a wider word at 1.0", {560, 760}, 1.0, 101, false,
+         {{0, 0, 560, 716}, {443, 724, 101, 28}, {16, 729, 411, 18}}},
+        {"a wider word at 1.25: the right edge stays", {700, 950}, 1.25, 130, false,
+         {{0, 0, 700, 895}, {550, 905, 130, 35}, {20, 911, 510, 23}}},
+        {"the same word measured at 1.5 is no wider than the button there", {840, 1140}, 1.5, 118, false,
+         {{0, 0, 840, 1074}, {696, 1086, 120, 42}, {24, 1094, 648, 27}}},
+        {"a word wider than the bar: cut to the bar, no label left", {560, 760}, 1.0, 1000, false,
+         {{0, 0, 560, 716}, {16, 724, 528, 28}, {16, 729, 0, 18}}},
+        {"a width that could not be measured", {560, 760}, 1.0, -5, false,
+         {{0, 0, 560, 716}, {464, 724, 80, 28}, {16, 729, 432, 18}}},
+        {"right to left at 1.0", {560, 760}, 1.0, 0, true,
+         {{0, 0, 560, 716}, {16, 724, 80, 28}, {112, 729, 432, 18}}},
+        {"right to left with a wider word at 1.25", {700, 950}, 1.25, 130, true,
+         {{0, 0, 700, 895}, {20, 905, 130, 35}, {170, 911, 510, 23}}},
+        {"right to left at 1.5, client cut by the system", {840, 1049}, 1.5, 0, true,
+         {{0, 0, 840, 983}, {24, 995, 120, 42}, {168, 1003, 648, 27}}},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        FooterLayout got = layoutFooter(row.client, row.scale, 44, row.closeWordWidth, row.rightToLeft);
         EXPECT_EQ(got.browserView, row.layout.browserView);
         EXPECT_EQ(got.closeButton, row.layout.closeButton);
         EXPECT_EQ(got.footerLabel, row.layout.footerLabel);

@@ -542,16 +542,17 @@ def window_after(trace, event):
 
 def footer_at(client, scale):
     """Where the footer's controls and the view go in a client area, by the hand-worked lengths of each
-    scale: the bar, the button's and the label's offsets and sizes."""
-    bar, right, button_top, button, label_left, label_top, label = {
-        1.0: (44, 96, 8, (80, 28), 16, 13, (300, 18)),
-        1.5: (66, 144, 12, (120, 42), 24, 20, (450, 27)),
+    scale: the bar, the button's and the label's offsets and sizes. The English word needs no wider button,
+    and the label ends as far before the button as it begins after the bar's left edge."""
+    bar, right, button_top, button, label_left, label_top, label_height = {
+        1.0: (44, 96, 8, (80, 28), 16, 13, 18),
+        1.5: (66, 144, 12, (120, 42), 24, 20, 27),
     }[scale]
     width, height = client
     top = height - bar
     return dict(bounds=(width, top),
                 close=f"{width - right},{top + button_top},{width - right + button[0]},{top + button_top + button[1]}",
-                label=f"{label_left},{top + label_top},{label_left + label[0]},{top + label_top + label[1]}")
+                label=f"{label_left},{top + label_top},{width - right - label_left},{top + label_top + label_height}")
 
 
 def check_window(event, client=None, scale=None, rect=None, cut_to=None, font_against=None):

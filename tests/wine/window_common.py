@@ -20,6 +20,7 @@ WS_CHILD = 0x40000000
 WS_CLIPSIBLINGS = 0x04000000  # the system adds it to every top-level window
 WS_EX_TOPMOST = 0x00000008
 WS_EX_WINDOWEDGE = 0x00000100  # the system adds it to every captioned window
+WS_EX_LAYOUTRTL = 0x00400000
 WS_TABSTOP = 0x00010000
 BS_DEFPUSHBUTTON = 0x00000001
 
@@ -65,12 +66,14 @@ class Rig:
     def wine_command(self, *args):
         return run_checkout(self.wine, args[0], list(args[1:]), b"", env=self.env, timeout=120)
 
-    def start(self, args, stdin=START, timeout=60):
-        """Starts the checkout in the background; `finish()` waits for it and gives the rig's Run."""
+    def start(self, args, stdin=START, timeout=60, env=None):
+        """Starts the checkout in the background, with `env` added to its environment; `finish()` waits for it
+        and gives the rig's Run."""
         result = {}
 
         def run():
-            result["run"] = run_checkout(self.wine, self.app, args, stdin, env=self.env, timeout=timeout)
+            result["run"] = run_checkout(self.wine, self.app, args, stdin, env=dict(self.env, **(env or {})),
+                                         timeout=timeout)
 
         thread = threading.Thread(target=run)
         thread.start()
@@ -84,10 +87,10 @@ class Rig:
     def wait_for_window(self):
         return self.probe("wait").exit_code == 0
 
-    def start_shown(self, args):
+    def start_shown(self, args, env=None):
         """Starts the checkout and waits for its window: `finish` as `start` gives it, and None; or, when no
         window appeared, None and what the run said instead."""
-        finish = self.start(args)
+        finish = self.start(args, env=env)
         if self.wait_for_window():
             return finish, None
         run = finish()

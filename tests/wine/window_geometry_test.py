@@ -1,15 +1,16 @@
 """The host window's size, place, styles and footer controls as another program sees them, at 96, 120, 144
 and 192 DPI, with and without a parent rectangle, checked against the window's own arithmetic computed here
 from the system's frame, screen and work-area metrics. Also screenshots at 96 and 144 DPI, kept in the build
-tree, checked for the footer's colours."""
+tree, checked for the footer's colours. Then the footer in the customer's language: named by "--language", or
+Windows' display language without it (Wine takes it from LC_ALL), a right-to-left one mirrored."""
 
 import os
 import subprocess
 import sys
 
 from checkout_rig import check_rows
-from window_common import (BS_DEFPUSHBUTTON, R, Rig, WS_CAPTION, WS_CHILD, WS_CLIPSIBLINGS, WS_EX_TOPMOST,
-                           WS_EX_WINDOWEDGE, WS_SYSMENU, WS_TABSTOP, WS_VISIBLE, expected_window)
+from window_common import (BS_DEFPUSHBUTTON, R, Rig, WS_CAPTION, WS_CHILD, WS_CLIPSIBLINGS, WS_EX_LAYOUTRTL,
+                           WS_EX_TOPMOST, WS_EX_WINDOWEDGE, WS_SYSMENU, WS_TABSTOP, WS_VISIBLE, expected_window)
 
 wine, app, probe, prefix, shots = sys.argv[1:6]
 rig = Rig(wine, app, probe, prefix)
@@ -22,13 +23,19 @@ def set_dpi(dpi):
     assert run.exit_code == 0, f"reg add LogPixels {dpi}: {run.exit_code}"
 
 
-def expected_controls(client, scale):
+def expected_controls(client, scale, word_width, rtl):
+    """The footer's two rectangles: the button as wide as its word needs (`word_width`, what the button itself
+    says), at least 80 logical pixels and at most the bar less its margins, growing left from where its right
+    edge always was; the label from the bar's left to 16 logical pixels before it; mirrored for `rtl`."""
     w, h = client
     top = h - R(44, scale)
-    button = [w - R(96, scale), top + R(8, scale)]
-    button += [button[0] + R(80, scale), button[1] + R(28, scale)]
-    label = [R(16, scale), top + R(13, scale)]
-    label += [label[0] + R(300, scale), label[1] + R(18, scale)]
+    width = max(R(80, scale), min(word_width, w - 2 * R(16, scale)))
+    left = w - R(96, scale) - (width - R(80, scale))
+    button = [left, top + R(8, scale), left + width, top + R(8, scale) + R(28, scale)]
+    label = [R(16, scale), top + R(13, scale), left - R(16, scale), top + R(13, scale) + R(18, scale)]
+    if rtl:
+        button = [w - button[2], button[1], w - button[0], button[3]]
+        label = [w - label[2], label[1], w - label[0], label[3]]
     return button, label
 
 
@@ -47,14 +54,16 @@ def colour(value):
     return (value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF)
 
 
-def check_screenshot(path, window, m, complaints):
+def check_screenshot(path, window, m, complaints, scale, rtl):
     ox, oy = window["clientOrigin"]
     button = next(c for c in window["children"] if c["id"] == 1)
     label = next(c for c in window["children"] if c["class"] == "Static")
     background, grey = colour(m["windowColour"]), colour(m["greyTextColour"])
-    # The footer bar between the label and the button: the class background, the system window colour.
+    # The footer bar between the label and the button (the button first when mirrored): the class background,
+    # the system window colour.
     lx, ly, lr, lb = label["rect"]
-    bar = pixels(path, (ox + lr + 4, oy + ly, button["rect"][0] - lr - 8, lb - ly))
+    gap_left, gap_right = (button["rect"][2], lx) if rtl else (lr, button["rect"][0])
+    bar = pixels(path, (ox + gap_left + 4, oy + ly, gap_right - gap_left - 8, lb - ly))
     if set(bar) != {background}:
         complaints.append(f"{path}: footer bar colours {sorted(set(bar))[:5]}, expected only {background}")
     # The label: grey text on the window colour; nothing darker than the grey (black text would be).
@@ -69,6 +78,18 @@ def check_screenshot(path, window, m, complaints):
     face = pixels(path, (ox + bx, oy + by, br - bx, bb - by))
     if len(set(face)) < 3:
         complaints.append(f"{path}: nothing drawn at the Close button's rectangle")
+    # The label's text begins at its near edge: the left, or the right in a right-to-left language, and keeps
+    # to that half.
+    width = lr - lx
+    columns = [i % width for i, p in enumerate(text) if p != background]
+    if not columns:
+        complaints.append(f"{path}: no text in the label")
+        return
+    near = width - 1 - max(columns) if rtl else min(columns)
+    far_half = min(columns) < width // 2 if rtl else max(columns) >= width // 2
+    if near > R(4, scale) or far_half:
+        complaints.append(f"{path}: the label's text spans columns {min(columns)}..{max(columns)} of {width}, "
+                          f"expected it to start at its {'right' if rtl else 'left'} edge")
 
 
 PARENTS = [
@@ -82,10 +103,35 @@ PARENTS = [
     ("negative coordinates", [-900.0, -400.0, 600.0, 700.0]),
 ]
 
+# English, as the rows above expect it whatever the machine's own locale.
+ENGLISH = dict(close="Close", label="Secure checkout by Stripe", rtl=False)
+GERMAN = dict(close="Schließen", label="Sicher bezahlen mit Stripe", rtl=False)
+FRENCH = dict(close="Fermer", label="Paiement sécurisé par Stripe", rtl=False)
+ARABIC = dict(close="إغلاق", label="دفع آمن عبر Stripe", rtl=True)
+HEBREW = dict(close="סגור", label="תשלום מאובטח באמצעות Stripe", rtl=True)
+
 ROWS = []
 for dpi in (96, 120, 144, 192):
     for name, parent in PARENTS:
-        ROWS.append(dict(name=f"{dpi} dpi, {name}", dpi=dpi, parent=parent))
+        ROWS.append(dict(name=f"{dpi} dpi, {name}", dpi=dpi, parent=parent, words=ENGLISH))
+
+# Wine takes the display language from the locale of each process's environment, LC_ALL even when the machine
+# has no such locale (LANG alone is then ignored).
+LANGUAGES = [
+    ("--language de", 96, ["--language", "de"], None, GERMAN),
+    ("--language de-AT", 144, ["--language", "de-AT"], None, GERMAN),
+    ("--language ar: the footer mirrored", 96, ["--language", "ar"], None, ARABIC),
+    ("--language he: the footer mirrored", 144, ["--language", "he"], None, HEBREW),
+    ("no option, Windows in German", 96, [], "de_DE.UTF-8", GERMAN),
+    ("no option, Windows in Hebrew", 96, [], "he_IL.UTF-8", HEBREW),
+    ("no option, Windows in a language not ours: English", 96, [], "fa_IR.UTF-8", ENGLISH),
+    ("--language fr over Windows in German", 96, ["--language", "fr"], "de_DE.UTF-8", FRENCH),
+    ("--language malformed over Windows in German: English", 96, ["--language", "de_DE"], "de_DE.UTF-8",
+     ENGLISH),
+]
+for number, (name, dpi, args, locale, words) in enumerate(LANGUAGES):
+    ROWS.append(dict(name=f"{dpi} dpi, {name}", dpi=dpi, parent=None, args=args, locale=locale, words=words,
+                     shot=f"-words-{number}"))
 
 current_dpi = None
 metrics = None
@@ -104,17 +150,18 @@ def run_row(row):
     scale = row["dpi"] / 96.0
     parent = row["parent"]
     title = row["name"]
-    args = ["--title", title, "--auto-close-ms", "60000"]
+    words = row["words"]
+    args = ["--title", title, "--auto-close-ms", "60000", *row.get("args", [])]
     if parent is not None:
         args += ["--parent", ",".join(f"{v:g}" for v in parent)]
-    finish, no_window = rig.start_shown(args)
+    finish, no_window = rig.start_shown(args, env={"LC_ALL": row.get("locale") or "C.UTF-8"})
     if no_window:
         return [no_window]
     window = rig.describe()
-    if parent is None and row["dpi"] in (96, 144):
-        shot = os.path.join(shots, f"window-{row['dpi']}dpi.png")
+    if row.get("shot") or (parent is None and row["dpi"] in (96, 144)):
+        shot = os.path.join(shots, f"window-{row['dpi']}dpi{row.get('shot', '')}.png")
         subprocess.run(["import", "-window", "root", shot], check=True, timeout=60)
-        check_screenshot(shot, window, m, complaints)
+        check_screenshot(shot, window, m, complaints, scale, words["rtl"])
     rig.probe("close")
     run = finish()
     if run.lines != [b"CLOSED"] or run.exit_code != 0:
@@ -144,15 +191,28 @@ def run_row(row):
                for p in window["comctl32"] or []):
         complaints.append(f"comctl32 version 6 not loaded: {window['comctl32']!r}")
 
-    button, label = expected_controls(client, scale)
+    children = {c["id"]: c for c in window["children"]}
+    ideal = (children.get(1, {}).get("idealSize") or [0, 0])[0]
+    if not ideal:
+        complaints.append(f"the Close button says nothing of the size it needs: {children.get(1)!r}")
+    button, label = expected_controls(client, scale, ideal, words["rtl"])
+    mirrored = WS_EX_LAYOUTRTL if words["rtl"] else 0
     want = [
-        dict(**{"class": "Button"}, text="Close", id=1, rect=button, style=WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
-             exStyle=0, parentIsHost=True),
-        dict(**{"class": "Static"}, text="Secure checkout by Stripe", id=0, rect=label,
-             style=WS_CHILD | WS_VISIBLE, exStyle=0, parentIsHost=True),
+        dict(**{"class": "Button"}, text=words["close"], id=1, rect=button,
+             style=WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, exStyle=mirrored, parentIsHost=True),
+        dict(**{"class": "Static"}, text=words["label"], id=0, rect=label, style=WS_CHILD | WS_VISIBLE,
+             exStyle=mirrored, parentIsHost=True),
     ]
-    if sorted(window["children"], key=lambda c: c["id"]) != sorted(want, key=lambda c: c["id"]):
-        complaints.append(f"controls {window['children']!r}, expected {want!r}")
+    fields = ("class", "text", "id", "rect", "style", "exStyle", "parentIsHost")
+    seen = sorted(({f: c.get(f) for f in fields} for c in window["children"]), key=lambda c: c["id"])
+    if seen != sorted(want, key=lambda c: c["id"]):
+        complaints.append(f"controls {seen!r}, expected {want!r}")
+    # Each text fits its control, measured in the footer's font: the word inside the button's edges.
+    for control, rect in ((children.get(1), button), (children.get(0), label)):
+        extent = (control or {}).get("textExtent") or [0, 0]
+        room = rect[2] - rect[0] - (2 * R(2, scale) if control is children.get(1) else 0)
+        if not 0 < extent[0] <= room or extent[1] > rect[3] - rect[1]:
+            complaints.append(f"{(control or {}).get('text')!r} measures {extent}, in a control of {rect}")
     return complaints
 
 
