@@ -2,10 +2,10 @@
 // The controller: the program's handle on the browser area, its place and zoom within the program's window,
 // and the keys pressed in it. It owns the view window and the web view shown in it.
 
-#include "webview2/webview2.h"
 #include "standin/events_win.h"
 #include "standin/objects_win.h"
 #include "standin/webview_win.h"
+#include "webview2/webview2.h"
 
 #include <wrl/client.h>
 

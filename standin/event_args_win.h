@@ -2,8 +2,8 @@
 // The event arguments the stand-in hands to the program's handlers: what happened, and the program's answer
 // (cancel, handled) for the web view to read once the handlers have run.
 
-#include "webview2/webview2.h"
 #include "standin/objects_win.h"
+#include "webview2/webview2.h"
 
 #include <cstdint>
 #include <string>

@@ -1,13 +1,13 @@
 // The DLL's entry points: the loader's export, so the DLL can sit beside a program as WebView2Loader.dll, and
 // the installed runtime's, so a Wine prefix can hold it as the Evergreen runtime.
 
-#include "webview2/webview2.h"
 #include "standin/environment_win.h"
 #include "standin/objects_win.h"
 #include "standin/queue_win.h"
 #include "standin/scenario_win.h"
 #include "standin/text_win.h"
 #include "standin/trace.h"
+#include "webview2/webview2.h"
 
 #include <objbase.h>
 

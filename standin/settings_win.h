@@ -2,8 +2,8 @@
 // The web view's settings: the program switches features off here; the stand-in has none of them to switch,
 // so it traces what it is told.
 
-#include "webview2/webview2.h"
 #include "standin/objects_win.h"
+#include "webview2/webview2.h"
 
 namespace standin {
 

@@ -1,8 +1,8 @@
 #include "standin/view_win.h"
 
-#include "webview2/webview2.h"
 #include "standin/queue_win.h"
 #include "standin/text_win.h"
+#include "webview2/webview2.h"
 
 #include <algorithm>
 

@@ -2,10 +2,10 @@
 // The web view: the page shown and the navigations that lead to it. A navigation goes through its steps one
 // message at a time, as the scenario's web answers, so every event reaches the program from its message loop.
 
-#include "webview2/webview2.h"
 #include "standin/events_win.h"
 #include "standin/objects_win.h"
 #include "standin/settings_win.h"
+#include "webview2/webview2.h"
 
 #include <wrl/client.h>
 
