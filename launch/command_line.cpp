@@ -27,13 +27,36 @@ std::int32_t readMilliseconds(const wchar_t* value) {
     return static_cast<std::int32_t>(number);
 }
 
+// A window handle as the toolkits print it: decimal, or hexadecimal after "0x", wholly and within 64 bits.
+// Anything else names no window (0), as a "--parent" that does not convert is no rectangle.
+std::uint64_t readWindowHandle(std::wstring_view value) {
+    unsigned base = 10;
+    if (value.size() > 2 && value[0] == L'0' && (value[1] == L'x' || value[1] == L'X')) {
+        base = 16;
+        value.remove_prefix(2);
+    }
+    if (value.empty())
+        return 0;
+    std::uint64_t handle = 0;
+    for (wchar_t c : value) {
+        unsigned digit = c >= L'0' && c <= L'9'   ? c - L'0'
+                         : c >= L'a' && c <= L'f' ? c - L'a' + 10
+                         : c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                                  : base;
+        if (digit >= base || handle > (UINT64_MAX - digit) / base)
+            return 0;
+        handle = handle * base + digit;
+    }
+    return handle;
+}
+
 } // namespace
 
 bool parseLaunchOptions(int argc, const wchar_t* const* argv, LaunchOptions& options) {
     for (int i = 1; i < argc; i += 2) {
         std::wstring_view name = argv[i];
         if (name != L"--title" && name != L"--parent" && name != L"--auto-close-ms" &&
-            name != L"--prepare-ms" && name != L"--language")
+            name != L"--prepare-ms" && name != L"--language" && name != L"--parent-window")
             return false;
         if (i + 1 >= argc)
             return false;
@@ -47,6 +70,8 @@ bool parseLaunchOptions(int argc, const wchar_t* const* argv, LaunchOptions& opt
         else if (name == L"--language")
             options.words =
                 &wordsForLanguage(value); // a tag it cannot read gives English, not a failed start
+        else if (name == L"--parent-window")
+            options.parentWindow = readWindowHandle(value);
         else
             options.prepareMs = readMilliseconds(value);
     }

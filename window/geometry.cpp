@@ -42,6 +42,24 @@ PixelSize hostClientLogicalSize(const LaunchOptions& options, double scale) {
     return size;
 }
 
+ParentRect parentRectOf(ScreenEdges window) {
+    return {static_cast<double>(window.left), static_cast<double>(window.top),
+            static_cast<double>(std::int64_t{window.right} - window.left),
+            static_cast<double>(std::int64_t{window.bottom} - window.top)};
+}
+
+ScreenEdges restoredWindowRect(ScreenEdges normal, bool inWorkspaceCoordinates, bool restoresMaximized,
+                               ScreenEdges monitor, ScreenEdges workArea) {
+    if (restoresMaximized)
+        return workArea;
+    if (!inWorkspaceCoordinates)
+        return normal;
+    // Workspace (0, 0) is the work area's top left corner on the window's own monitor, not the primary's.
+    std::int32_t dx = workArea.left - monitor.left;
+    std::int32_t dy = workArea.top - monitor.top;
+    return {normal.left + dx, normal.top + dy, normal.right + dx, normal.bottom + dy};
+}
+
 PixelPoint parentCentre(const ParentRect& parent) {
     return {truncateToPixels(parent.left + parent.width * 0.5),
             truncateToPixels(parent.top + parent.height * 0.5)};

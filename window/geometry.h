@@ -32,6 +32,7 @@ struct ScreenEdges {
     std::int32_t top = 0;
     std::int32_t right = 0;
     std::int32_t bottom = 0;
+    bool operator==(const ScreenEdges&) const = default;
 };
 
 // A DPI's scale, DPI / 96. A DPI that could not be read (0) counts as 96, as Windows itself assumes.
@@ -44,6 +45,15 @@ PixelSize scaledSize(PixelSize logical, double scale);
 // The client area in logical pixels: 560 wide; 760 high, or with a parent the parent's height (physical
 // screen pixels, so divided by the scale of the monitor the window goes to) less 90, kept within 520..900.
 PixelSize hostClientLogicalSize(const LaunchOptions& options, double scale);
+
+// A window rectangle (as GetWindowRect gives it) as the parent rectangle the window centres on.
+ParentRect parentRectOf(ScreenEdges window);
+
+// Where a minimised window goes when restored, from what GetWindowPlacement says of it: maximised again, the
+// work area of its monitor; else its normal rectangle, which for a top-level window without WS_EX_TOOLWINDOW
+// is in workspace coordinates, shifted from the screen's by that monitor's taskbar at its left or top.
+ScreenEdges restoredWindowRect(ScreenEdges normal, bool inWorkspaceCoordinates, bool restoresMaximized,
+                               ScreenEdges monitor, ScreenEdges workArea);
 
 // The parent's centre in screen pixels: the point the window centres on, and the one whose monitor it goes
 // to.

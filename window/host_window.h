@@ -12,7 +12,8 @@
 void declareDpiAwareness();
 
 // The scale the window starts at: the DPI of the monitor it goes to (the one nearest the parent's centre,
-// else the primary one) / 96.
+// else the primary one) / 96. The parent is the window `parentWindow` names, while it names one, else the
+// "--parent" rectangle.
 double startScale(const LaunchOptions& options);
 
 // Registers the class, creates, lays out and shows the window at `checkoutState.scale`, and arms the
@@ -25,8 +26,9 @@ bool createHostWindow(const LaunchOptions& options);
 bool createHiddenHostWindow(const LaunchOptions& options);
 
 // Shows the hidden window at its own size, whatever show state the parent's start-up information asks for,
-// and takes the foreground; tells the browser view it is visible and where it is, puts the keyboard focus
-// back where it belongs (into the view, the first time), and arms the auto-close timer from now.
+// and takes the foreground; over its parent window where that is now, if the window was placed over one and
+// it has moved since; tells the browser view it is visible and where it is, puts the keyboard focus back
+// where it belongs (into the view, the first time), and arms the auto-close timer from now.
 void showHostWindow(const LaunchOptions& options);
 
 // The window is on the screen (the customer can see it).

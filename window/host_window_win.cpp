@@ -12,6 +12,7 @@
 #include "state/endings.h"
 #include "window/dpi_win.h"
 #include "window/host_window_win.h"
+#include "window/parent_window_win.h"
 #include "window/resources.h"
 
 HostWindow host;
@@ -27,6 +28,24 @@ constexpr DWORD hostExStyle = WS_EX_TOPMOST;
 constexpr std::int32_t footerHeight = 44;
 
 ScreenEdges edges(const RECT& rect) { return {rect.left, rect.top, rect.right, rect.bottom}; }
+
+// The parent window's rectangle when the window was placed over it, if the handle named a window then.
+bool overParentWindow = false;
+ParentRect placedOver;
+
+// What the window is placed by: the parent window's rectangle while the handle names a window, in place of
+// any
+// "--parent"; else the options as they came.
+LaunchOptions placementOptions(const LaunchOptions& options, bool& overWindow) {
+    LaunchOptions placed = options;
+    ParentRect window;
+    overWindow = readParentWindow(options.parentWindow, window);
+    if (overWindow) {
+        placed.hasParentRect = true;
+        placed.parentRect = window;
+    }
+    return placed;
+}
 
 // The monitor the window goes to: the one nearest the parent's centre, so a parent on a second monitor gets
 // the checkout beside it; without a parent, the primary one.
@@ -358,8 +377,10 @@ bool makeHostWindow(const LaunchOptions& options) {
 
     // The size is fixed for the life of the window at its logical size, no taller than its monitor's work
     // area; only a move to a monitor of another scale changes its pixels.
-    HMONITOR monitor = startMonitor(options);
-    StartPlacement start = placeHostWindow(options, dpi, monitor);
+    LaunchOptions placed = placementOptions(options, overParentWindow);
+    placedOver = placed.parentRect;
+    HMONITOR monitor = startMonitor(placed);
+    StartPlacement start = placeHostWindow(placed, dpi, monitor);
     host.logicalClient = start.logicalClient;
     const PixelRect& place = start.outer;
     host.window = CreateWindowExW(hostExStyle, hostWindowClass, options.title.c_str(), hostStyle, place.x,
@@ -377,6 +398,31 @@ bool makeHostWindow(const LaunchOptions& options) {
     useFooterFont(dpi);
     layoutChildren();
     return true;
+}
+
+// A prepared window waits hidden while its parent may move: it shows over the parent window where that is
+// now, placed as it would have been there at the start. One that is gone by then leaves it where it was.
+void followParentWindow(const LaunchOptions& options) {
+    ParentRect now;
+    if (!overParentWindow || !readParentWindow(options.parentWindow, now) || now == placedOver)
+        return;
+    placedOver = now;
+    LaunchOptions placed = options;
+    placed.hasParentRect = true;
+    placed.parentRect = now;
+    HMONITOR monitor = startMonitor(placed);
+    UINT dpi = monitorDpi(monitor);
+    bool rescaled = dpi != dpiOfScale(checkoutState.scale);
+    if (rescaled)
+        takeDpi(dpi);
+    StartPlacement start = placeHostWindow(placed, dpi, monitor);
+    host.logicalClient = start.logicalClient;
+    ScreenEdges workArea = workAreaOf(monitor);
+    placeWindow(start.outer, workArea);
+    // On its way to a monitor of another scale Windows may rescale it itself (WM_DPICHANGED), to a rectangle
+    // of its own choosing: placed once more, it is over its parent.
+    if (rescaled)
+        placeWindow(start.outer, workArea);
 }
 
 // A parent's start-up information can ask for a show state (STARTF_USESHOWWINDOW): hidden (Node's
@@ -402,7 +448,10 @@ void armAutoClose(const LaunchOptions& options) {
 
 void declareDpiAwareness() { declarePerMonitorDpiAwareness(); }
 
-double startScale(const LaunchOptions& options) { return scaleOfDpi(monitorDpi(startMonitor(options))); }
+double startScale(const LaunchOptions& options) {
+    bool overWindow = false;
+    return scaleOfDpi(monitorDpi(startMonitor(placementOptions(options, overWindow))));
+}
 
 bool createHostWindow(const LaunchOptions& options) {
     if (!makeHostWindow(options))
@@ -416,6 +465,7 @@ bool createHiddenHostWindow(const LaunchOptions& options) { return makeHostWindo
 // A view made in a hidden window can stay blank and deaf to clicks once shown unless it is told, in this
 // order: the window shown, the view visible, its bounds set again, its parent's place.
 void showHostWindow(const LaunchOptions& options) {
+    followParentWindow(options);
     showRegardlessOfStartupInfo();
     if (host.browserViewShown != nullptr)
         host.browserViewShown();

@@ -36,6 +36,18 @@ function parentArgument(rect) {
     return numbers.map((n) => String(Math.round(n))).join(',');
 }
 
+// `--parent-window` from the parent's own window: Electron's win.getNativeWindowHandle() (a Buffer holding
+// the window's handle: 8 bytes in a 64-bit process, 4 in a 32-bit one), or the handle as a bigint or a whole
+// number. The checkout reads where the window is itself.
+function parentWindowArgument(handle) {
+    if (Buffer.isBuffer(handle) && (handle.length === 8 || handle.length === 4))
+        return String(handle.length === 8 ? handle.readBigUInt64LE(0) : handle.readUInt32LE(0));
+    if ((typeof handle === 'bigint' && handle >= 0n && handle < 2n ** 64n) ||
+        (Number.isSafeInteger(handle) && handle >= 0))
+        return String(handle);
+    throw new TypeError('parentWindow must be getNativeWindowHandle()\'s Buffer, or the handle as a bigint or number');
+}
+
 // The checkout's own arguments, one array entry each: never a command line for a shell.
 function checkoutArguments(options) {
     const args = [];
@@ -43,6 +55,8 @@ function checkoutArguments(options) {
         args.push('--title', String(options.title));
     if (options.parent !== undefined)
         args.push('--parent', parentArgument(options.parent));
+    if (options.parentWindow !== undefined)
+        args.push('--parent-window', parentWindowArgument(options.parentWindow));
     if (options.autoCloseMs !== undefined)
         args.push('--auto-close-ms', String(Math.trunc(options.autoCloseMs)));
     // The store's own language for the window's words, a BCP 47 tag ('de', 'pt-BR'); without it the checkout
@@ -358,12 +372,14 @@ function checkAddress(address) {
         throw new TypeError('the address is one line of text');
 }
 
-// Starts a checkout. options: program (required), address, title, parent, autoCloseMs, language, prepareMs,
-// extraArgs, readyTimeoutMs, loadedTimeoutMs, closeGraceMs, env, cwd; closeWindow(child) -> Promise<boolean>
-// to send the close message another way; launcher: a command to start the program through (Wine, for its
-// tests).
+// Starts a checkout. options: program (required), address, title, parentWindow, parent, autoCloseMs, language,
+// prepareMs, extraArgs, readyTimeoutMs, loadedTimeoutMs, closeGraceMs, env, cwd; closeWindow(child) ->
+// Promise<boolean> to send the close message another way; launcher: a command to start the program through
+// (Wine, for its tests).
 function startCheckout(options) {
     return new Checkout(options)._start();
 }
 
-module.exports = { startCheckout, endings, endingOf, checkoutArguments, checkoutEnvironment, parentArgument };
+module.exports = {
+    startCheckout, endings, endingOf, checkoutArguments, checkoutEnvironment, parentArgument, parentWindowArgument,
+};

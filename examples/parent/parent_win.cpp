@@ -14,7 +14,8 @@
 // with the checkout's own exit code; 1 when the checkout could not be started, 2 for a bad command line, 3
 // when the checkout did not close within 5 s of being asked and was ended by force. A parent of your own does
 // the same with its own reactions: close its payment dialog on COMPLETED, offer a retry on exit code 11, and
-// cancel when its own window closes.
+// cancel when its own window closes. This one is a console program with no window to place the checkout over;
+// a parent with a window passes its handle among the checkout options (--parent-window <HWND>).
 //
 // What makes it safe to copy:
 // - The checkout gets its two pipe ends and NUL as standard error, no other handle of ours: a handle list

@@ -16,7 +16,7 @@ import { after, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import {
-    checkoutArguments, checkoutEnvironment, endingOf, endings, parentArgument, startCheckout,
+    checkoutArguments, checkoutEnvironment, endingOf, endings, parentArgument, parentWindowArgument, startCheckout,
 } from '../../examples/node/checkout.js';
 
 const env = process.env;
@@ -76,12 +76,30 @@ describe('pure parts', () => {
         assert.throws(() => parentArgument({ x: 1, y: 2, width: 3 }), TypeError);
     });
 
+    test('--parent-window from getNativeWindowHandle()\'s buffer, a bigint or a number, all 64 bits unsigned', () => {
+        const cases = [
+            ['a 64-bit buffer, little-endian', Buffer.from([0x28, 0x05, 0x14, 0, 0, 0, 0, 0]), '1312040'],
+            ['a 64-bit buffer with its top bit set', Buffer.from([1, 0, 0, 0, 0, 0, 0, 0x80]),
+                '9223372036854775809'],
+            ['a 32-bit buffer', Buffer.from([0x28, 0x05, 0x14, 0]), '1312040'],
+            ['a bigint', 0xffffffffffffffffn, '18446744073709551615'],
+            ['a number', 1312040, '1312040'],
+        ];
+        for (const [name, handle, expected] of cases)
+            assert.equal(parentWindowArgument(handle), expected, name);
+        for (const [name, handle] of [['a 2-byte buffer', Buffer.from([1, 2])], ['a negative number', -1],
+            ['a fraction', 1.5], ['a bigint past 64 bits', 2n ** 64n], ['a string', '1312040']])
+            assert.throws(() => parentWindowArgument(handle), TypeError, name);
+    });
+
     test('arguments: one entry each, the language, the prepared start and newer options passed through', () => {
         assert.deepEqual(
             checkoutArguments({ title: 'Pay "now" C:\\x\\', parent: { x: 0, y: 0, width: 800, height: 600 },
-                autoCloseMs: 1000, language: 'pt-BR', prepareMs: 2500, extraArgs: ['--later', 7] }),
-            ['--title', 'Pay "now" C:\\x\\', '--parent', '0,0,800,600', '--auto-close-ms', '1000',
-                '--language', 'pt-BR', '--prepare-ms', '2500', '--later', '7']);
+                parentWindow: Buffer.from([0x28, 0x05, 0x14, 0, 0, 0, 0, 0]), autoCloseMs: 1000, language: 'pt-BR',
+                prepareMs: 2500,
+                extraArgs: ['--later', 7] }),
+            ['--title', 'Pay "now" C:\\x\\', '--parent', '0,0,800,600', '--parent-window', '1312040',
+                '--auto-close-ms', '1000', '--language', 'pt-BR', '--prepare-ms', '2500', '--later', '7']);
         assert.deepEqual(checkoutArguments({}), []);
     });
 

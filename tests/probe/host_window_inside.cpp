@@ -31,6 +31,7 @@
 #include "window/geometry.h"
 #include "window/host_window.h"
 #include "window/host_window_win.h"
+#include "window/parent_window_win.h"
 #include "window/resources.h"
 #include "words/words.h"
 
@@ -656,6 +657,75 @@ int rightToLeft() {
     return summary();
 }
 
+// A parent window as the checkout reads it from its handle: where it is, where a minimised one comes back,
+// the top-level window of a control inside it, and nothing for a handle that names no window. The windows are
+// this process's own: Wine answers GetWindowPlacement for another process's minimised window with its
+// minimised place, where Windows gives any process's restored one.
+void checkParentWindows() {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"QuillmoorParentStandIn";
+    RegisterClassW(&windowClass);
+    auto make = [&](int showCommand) {
+        HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Parent", WS_OVERLAPPEDWINDOW, 300, 200,
+                                      800, 600, nullptr, nullptr, windowClass.hInstance, nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+        if (showCommand == SW_MAXIMIZE) {
+            ShowWindow(window, SW_MAXIMIZE);
+            showCommand = SW_MINIMIZE;
+        }
+        if (showCommand != SW_SHOWNORMAL)
+            ShowWindow(window, showCommand);
+        return window;
+    };
+    auto handleOf = [](HWND window) {
+        return static_cast<std::uint64_t>(reinterpret_cast<ULONG_PTR>(window));
+    };
+    HWND shown = make(SW_SHOWNORMAL);
+    HWND minimised = make(SW_MINIMIZE);
+    HWND maximisedThenMinimised = make(SW_MAXIMIZE);
+    HWND control = CreateWindowExW(0, L"BUTTON", L"Buy", WS_CHILD | WS_VISIBLE, 10, 10, 80, 30, shown,
+                                   nullptr, windowClass.hInstance, nullptr);
+    HWND closed = make(SW_SHOWNORMAL);
+    DestroyWindow(closed);
+    check(IsIconic(minimised) && IsIconic(maximisedThenMinimised) && !IsWindow(closed),
+          "parent window stand-ins: two minimised, one closed");
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(maximisedThenMinimised, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    const ParentRect restored{300, 200, 800, 600};
+    const struct {
+        const char* name;
+        std::uint64_t handle;
+        bool namesWindow;
+        ParentRect rect;
+    } rows[] = {
+        {"a parent window: where it is", handleOf(shown), true, restored},
+        {"a minimised parent window: where it comes back", handleOf(minimised), true, restored},
+        {"a parent window minimised from maximised: its monitor's work area",
+         handleOf(maximisedThenMinimised),
+         true,
+         {double(work.left), double(work.top), double(work.right - work.left),
+          double(work.bottom - work.top)}},
+        {"a control inside the parent window: that window", handleOf(control), true, restored},
+        {"a closed window's handle: no window", handleOf(closed), false, {}},
+        {"0: no window", 0, false, {}},
+    };
+    for (const auto& row : rows) {
+        ParentRect rect;
+        bool namesWindow = readParentWindow(row.handle, rect);
+        check(namesWindow == row.namesWindow && (!namesWindow || rect == row.rect), row.name);
+        if (namesWindow != row.namesWindow || (namesWindow && !(rect == row.rect)))
+            std::printf("     read %s: %g,%g %gx%g\n", namesWindow ? "a window" : "none", rect.left, rect.top,
+                        rect.width, rect.height);
+    }
+    DestroyWindow(shown);
+    DestroyWindow(minimised);
+    DestroyWindow(maximisedThenMinimised);
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -990,6 +1060,8 @@ int wmain(int argc, wchar_t** argv) {
     SendMessageW(host, WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP);
     pumpFor(sessionEndGraceMs + 300);
     check(!isSessionEnding(), "a moment after the cancel, a failure is a failure again");
+
+    checkParentWindows();
 
     // Last, as each child's window takes the foreground. Wine applies no parent's ask at all, so there only
     // the commands played through Windows' rule tell; on Windows the state at the end does too.

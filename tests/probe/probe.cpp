@@ -17,6 +17,9 @@
 //   probe handles          the handles its process holds that it could hand on to a child, as JSON
 //   probe environment      the probe's own environment, a variable a line (in a checkout's place, what a
 //                          parent gives it)
+//   probe parent L T W H   a parent application's window of its own at that rectangle, with a control inside:
+//                          prints both handles in decimal, and keeps them until its standard input ends
+//   probe place H L T W H  moves and sizes the window whose handle is H
 
 #include <psapi.h>
 #include <windows.h>
@@ -325,6 +328,44 @@ int monitors() {
     return 0;
 }
 
+LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+DWORD WINAPI quitAtEndOfInput(void* thread) {
+    char buffer[256];
+    DWORD read = 0;
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+    }
+    PostThreadMessageW(static_cast<DWORD>(reinterpret_cast<ULONG_PTR>(thread)), WM_QUIT, 0, 0);
+    return 0;
+}
+
+int parentWindow(int left, int top, int width, int height) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = parentProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"QuillmoorTestParent";
+    RegisterClassW(&windowClass);
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, L"Parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  left, top, width, height, nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND control = CreateWindowExW(0, L"BUTTON", L"Buy", WS_CHILD | WS_VISIBLE, 10, 10, 80, 30, window,
+                                   nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr || control == nullptr)
+        return 3;
+    std::printf("%llu %llu\n", static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(window)),
+                static_cast<unsigned long long>(reinterpret_cast<ULONG_PTR>(control)));
+    std::fflush(stdout);
+    auto thread = reinterpret_cast<void*>(static_cast<ULONG_PTR>(GetCurrentThreadId()));
+    HANDLE reader = CreateThread(nullptr, 0, quitAtEndOfInput, thread, 0, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0)
+        DispatchMessageW(&message);
+    WaitForSingleObject(reader, INFINITE);
+    DestroyWindow(window);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -338,6 +379,15 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"monitors")
         return monitors();
 
+    if (command == L"parent" && argc > 5)
+        return parentWindow(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]));
+    if (command == L"place" && argc > 6) {
+        auto window = reinterpret_cast<HWND>(static_cast<ULONG_PTR>(_wcstoui64(argv[2], nullptr, 10)));
+        return SetWindowPos(window, nullptr, _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), _wtoi(argv[6]),
+                            SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? 0
+                   : 3;
+    }
     if (command == L"environment") {
         wchar_t* strings = GetEnvironmentStringsW();
         for (const wchar_t* entry = strings; entry != nullptr && *entry != L'\0'; entry += wcslen(entry) + 1)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 #include "launch/command_line.h"
@@ -18,6 +19,7 @@ struct Row {
     std::int32_t prepareMs = 0;
     const wchar_t* language =
         nullptr; // the words the option looked up; null: no option, the display language
+    std::uint64_t parentWindow = 0;
 };
 
 // The Windows C runtime does the scanning in the product, so this table runs natively and under Wine.
@@ -61,6 +63,36 @@ TEST(ParseLaunchOptions, Table) {
         {.name = "prepared too big", .args = {L"--prepare-ms", L"1e12"}, .prepareMs = 1},
         {.name = "prepared beside the others", .args = {L"--prepare-ms", L"5000", L"--auto-close-ms", L"7"},
          .autoCloseMs = 7, .prepareMs = 5000},
+        // Handles as WPF and WinForms print them (decimal), as hexadecimal, and as Electron's 64-bit buffer reads.
+        {.name = "parent window decimal", .args = {L"--parent-window", L"1312040"}, .parentWindow = 1312040},
+        {.name = "parent window hexadecimal", .args = {L"--parent-window", L"0x1405e8"}, .parentWindow = 0x1405e8},
+        {.name = "parent window hexadecimal in capitals", .args = {L"--parent-window", L"0X1405E8"},
+         .parentWindow = 0x1405e8},
+        {.name = "parent window all 64 bits", .args = {L"--parent-window", L"18446744073709551615"},
+         .parentWindow = UINT64_MAX},
+        {.name = "parent window all 64 bits in hexadecimal", .args = {L"--parent-window", L"0xFFFFFFFFFFFFFFFF"},
+         .parentWindow = UINT64_MAX},
+        {.name = "parent window leading zeros stay decimal", .args = {L"--parent-window", L"0010"}, .parentWindow = 10},
+        // What names no window is as if the option were absent.
+        {.name = "parent window zero", .args = {L"--parent-window", L"0"}},
+        {.name = "parent window one past 64 bits", .args = {L"--parent-window", L"18446744073709551616"}},
+        {.name = "parent window hexadecimal past 64 bits", .args = {L"--parent-window", L"0x10000000000000000"}},
+        {.name = "parent window negative", .args = {L"--parent-window", L"-1312040"}},
+        {.name = "parent window with a plus sign", .args = {L"--parent-window", L"+1312040"}},
+        {.name = "parent window letters", .args = {L"--parent-window", L"main"}},
+        {.name = "parent window digits then letters", .args = {L"--parent-window", L"1312040px"}},
+        {.name = "parent window leading blank", .args = {L"--parent-window", L" 1312040"}},
+        {.name = "parent window hexadecimal digits without 0x", .args = {L"--parent-window", L"1405e8"}},
+        {.name = "parent window 0x alone", .args = {L"--parent-window", L"0x"}},
+        {.name = "parent window hexadecimal past f", .args = {L"--parent-window", L"0x14g"}},
+        {.name = "parent window empty", .args = {L"--parent-window", L""}},
+        {.name = "parent window overridden by one that names none",
+         .args = {L"--parent-window", L"7", L"--parent-window", L"x"}},
+        {.name = "parent window overriding one that names none",
+         .args = {L"--parent-window", L"x", L"--parent-window", L"7"}, .parentWindow = 7},
+        {.name = "parent window beside a parent rectangle: both kept for the window to choose",
+         .args = {L"--parent", L"1,2,3,4", L"--parent-window", L"0x10"}, .hasParentRect = true,
+         .rect = {1, 2, 3, 4}, .parentWindow = 16},
         {.name = "all three", .args = {L"--auto-close-ms", L"1", L"--title", L"T", L"--parent", L"0,0,10,600"},
          .title = L"T", .hasParentRect = true, .rect = {0, 0, 10, 600}, .autoCloseMs = 1},
         {.name = "language", .args = {L"--language", L"de"}, .language = L"de"},
@@ -89,6 +121,9 @@ TEST(ParseLaunchOptions, Table) {
         {.name = "language valid, then a name with no value", .args = {L"--language", L"de", L"--title"}, .ok = false},
         {.name = "language joined with equals", .args = {L"--language=de"}, .ok = false},
         {.name = "language in other capitals", .args = {L"--Language", L"de"}, .ok = false},
+        {.name = "parent window with no value", .args = {L"--title", L"x", L"--parent-window"}, .ok = false},
+        {.name = "parent window joined with equals", .args = {L"--parent-window=1312040"}, .ok = false},
+        {.name = "parent window misspelt", .args = {L"--parent-windows", L"1312040"}, .ok = false},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -113,6 +148,7 @@ TEST(ParseLaunchOptions, Table) {
             ASSERT_NE(options.words, nullptr);
             EXPECT_EQ(options.words->language, row.language);
         }
+        EXPECT_EQ(options.parentWindow, row.parentWindow);
     }
 }
 

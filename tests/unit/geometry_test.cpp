@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "window/geometry.h"
 
@@ -266,6 +267,53 @@ TEST(ParentCentre, TruncatesAndSaturates) {
     EXPECT_EQ(parentCentre({-1500, 200, 801, 700}), (PixelPoint{-1099, 550}));
     EXPECT_EQ(parentCentre({100.9, -100.9, 1, 1}), (PixelPoint{101, -100}));
     EXPECT_EQ(parentCentre({1e300, -1e300, 0, 0}), (PixelPoint{INT32_MAX, INT32_MIN}));
+}
+
+TEST(ParentRectOf, WindowRectangle) {
+    ParentRect rect = parentRectOf({-1500, 200, -700, 900});
+    EXPECT_EQ((std::vector<double>{rect.left, rect.top, rect.width, rect.height}),
+              (std::vector<double>{-1500, 200, 800, 700}));
+    // The width of a rectangle across the whole coordinate range does not wrap around.
+    rect = parentRectOf({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+    EXPECT_EQ((std::vector<double>{rect.left, rect.top, rect.width, rect.height}),
+              (std::vector<double>{-2147483648.0, -2147483648.0, 4294967295.0, 4294967295.0}));
+}
+
+// A minimised parent's restored rectangle, from GetWindowPlacement's numbers and its monitor.
+TEST(RestoredWindowRect, Table) {
+    const ScreenEdges normal{100, 50, 900, 650};
+    const ScreenEdges primary{0, 0, 1920, 1080};
+    // clang-format off
+    const struct {
+        const char* name;
+        ScreenEdges normal;
+        bool workspace;
+        bool maximized;
+        ScreenEdges monitor;
+        ScreenEdges work;
+        ScreenEdges restored;
+    } rows[] = {
+        {"taskbar at the bottom: workspace and screen agree", normal, true, false, primary, {0, 0, 1920, 1040},
+         normal},
+        {"taskbar at the top: 40 lower on the screen", normal, true, false, primary, {0, 40, 1920, 1080},
+         {100, 90, 900, 690}},
+        {"taskbar at the left: 60 further right", normal, true, false, primary, {60, 0, 1920, 1080},
+         {160, 50, 960, 650}},
+        {"taskbar at the right: no shift", normal, true, false, primary, {0, 0, 1860, 1080}, normal},
+        {"monitor left of the primary, its taskbar at its left: shifted by the taskbar, not the monitor's place",
+         {-1500, 100, -700, 700}, true, false, {-1920, 0, 0, 1080}, {-1860, 0, 0, 1080}, {-1440, 100, -640, 700}},
+        {"monitor above the primary, its taskbar at its top", {100, -900, 900, -300}, true, false,
+         {0, -1080, 1920, 0}, {0, -1040, 1920, 0}, {100, -860, 900, -260}},
+        {"tool window: already screen coordinates", normal, false, false, primary, {0, 40, 1920, 1080}, normal},
+        {"maximised before it was minimised: its monitor's work area", normal, true, true,
+         {1920, 0, 4480, 1440}, {1920, 0, 4480, 1392}, {1920, 0, 4480, 1392}},
+    };
+    // clang-format on
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(restoredWindowRect(row.normal, row.workspace, row.maximized, row.monitor, row.work),
+                  row.restored);
+    }
 }
 
 TEST(LayoutFooter, WorkedExamples) {

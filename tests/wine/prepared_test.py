@@ -13,6 +13,7 @@ import time
 
 from checkout_rig import check_rows, ending, probe_once_traced, program_beside_standin, run_checkout
 from trace_checks import check_trace_count, check_trace_lacks, check_trace_order, judge
+from window_common import expected_window
 
 wine, exe, standin, work, probe = (os.path.abspath(a) for a in sys.argv[1:6])
 START = "https://checkout.stripe.com/c/pay/cs_test_1"
@@ -95,6 +96,13 @@ ROWS = [
          query=r"refuse Controller.add_AcceleratorKeyPressed number=1 ", lines=[b"CLOSED"], code=0,
          checks=[check_trace_count(r"attempt Controller .*", 5), NEVER_SHOWN,
                  check_trace_order(r"probe query-end-session", r"attempt Controller number=5 outcome=ok")]),
+    # The parent's own window named by its handle: the hidden window is placed over it at the start, and the
+    # parent moves (and changes size) while the checkout waits for its address; the window shows over the
+    # parent where it is then. Closed by the parent once it is seen.
+    dict(name="the parent window moved before the address: shown over its new place",
+         inline=f"web {START} load\n", write="ready", parent_window=([200, 100, 1000, 800], [700, 250, 1000, 700]),
+         lines=[b"READY", b"LOADED", b"CLOSED"], code=0,
+         checks=[SHOWN_IN_ORDER]),
     # Once shown, a dead browser is the customer's failed checkout, as in an ordinary start.
     dict(name="the browser exits after the window showed: a failed load, 11",
          inline=f"web {START} load\non {START} after 100 process-failed browser-process-exited\n",
@@ -109,6 +117,31 @@ def describe(title):
         return json.loads(said.stdout.decode("utf-8", "replace").strip().splitlines()[-1])
     except (ValueError, IndexError):
         return None
+
+
+def probe_json(*args):
+    said = subprocess.run([wine, probe, *args], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    return json.loads(said.stdout.decode("utf-8", "replace").strip().splitlines()[-1])
+
+
+def parent_window(rect):
+    """A parent application's window of the probe's at `rect`, kept until the probe's input is closed: the
+    probe's process and the window's handle in decimal (None when the probe made none)."""
+    holder = subprocess.Popen([wine, probe, "parent", *map(str, rect)], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+    said = holder.stdout.readline().decode().split()
+    return holder, (said[0] if len(said) == 2 else None)
+
+
+def check_over_parent(title, parent, shown, complaints):
+    """The window is where the checkout's arithmetic puts it over `parent`, shown or still hidden."""
+    m = probe_json("metrics")
+    _, given, _ = expected_window(parent, m["dpi"] / 96.0, m)
+    seen = describe(title)
+    if seen is None or seen.get("rect") != given or seen.get("visible") is not shown:
+        state = "shown" if shown else "hidden"
+        complaints.append(f"window {seen and seen.get('rect')} (visible {seen and seen.get('visible')}), expected "
+                          f"{state} at {given}, over the parent at {parent}")
 
 
 def run_row(row):
@@ -140,6 +173,12 @@ def run_row(row):
             seen = describe(title)
             if seen is None or seen.get("visible") is not False:
                 complaints.append(f"at READY the window is not there hidden: {seen!r}")
+        if "parent_window" in row:
+            check_over_parent(title, row["parent_window"][0], False, complaints)
+            moved = subprocess.run([wine, probe, "place", handle, *map(str, row["parent_window"][1])],
+                                   stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+            if moved.returncode != 0:
+                complaints.append(f"the probe could not move the parent window: {moved.returncode}")
         if row["write"] == "ready":
             time.sleep(row.get("write_after", 0))
             write(proc)
@@ -149,23 +188,46 @@ def run_row(row):
             mark("rig closes the window")
             subprocess.run([wine, probe, "close", title], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
 
+    def at_loaded():
+        check_over_parent(title, row["parent_window"][1], True, complaints)
+        mark("rig closes the window")
+        subprocess.run([wine, probe, "close", title], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+
     def on_line(line, proc):
         if line == b"READY":
             helper = threading.Thread(target=at_ready, args=(proc,))
             helper.start()
             helpers.append(helper)
+        if line == b"LOADED" and "parent_window" in row:
+            helper = threading.Thread(target=at_loaded)
+            helper.start()
+            helpers.append(helper)
 
+    holder, handle = None, None
+    if "parent_window" in row:
+        holder, handle = parent_window(row["parent_window"][0])
+        if handle is None:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+            return ["the probe made no parent window"]
+        args += ["--parent-window", handle]
     stdin = address if row["write"] == "now" else None
+
     if stdin is not None:
         mark("rig wrote the address")
     done = threading.Event()
     if "query" in row:
         helpers.append(probe_once_traced(wine, probe, trace_file, "\n" + row["query"], title, ["query-end-session"],
                                          done))
-    run = run_checkout(wine, PROGRAM, args, stdin, env=env, timeout=60, cwd=work, on_line=on_line)
-    done.set()
-    for helper in helpers:
-        helper.join()
+    try:
+        run = run_checkout(wine, PROGRAM, args, stdin, env=env, timeout=60, cwd=work, on_line=on_line)
+    finally:
+        done.set()
+        for helper in helpers:
+            helper.join()
+        if holder is not None:
+            holder.stdin.close()
+            holder.wait(timeout=60)
     return judge(run, row, trace_file, complaints)
 
 

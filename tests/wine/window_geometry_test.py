@@ -110,10 +110,29 @@ FRENCH = dict(close="Fermer", label="Paiement sécurisé par Stripe", rtl=False)
 ARABIC = dict(close="إغلاق", label="دفع آمن عبر Stripe", rtl=True)
 HEBREW = dict(close="סגור", label="תשלום מאובטח באמצעות Stripe", rtl=True)
 
+# The parent's own window named by its handle (a window of the probe's at `window`), as the parent application
+# passes it: the checkout reads the window's rectangle in physical pixels and places itself as on that
+# rectangle. `handle` says which handle is passed: the window's, in decimal or hexadecimal, the control's inside
+# it, or that of a window closed before the start, which is as if the option were absent.
+PARENT_WINDOWS = [
+    dict(name="parent window", window=[200, 100, 1000, 800], handle="window"),
+    dict(name="parent window in hexadecimal", window=[300, 150, 1200, 1000], handle="window hex"),
+    dict(name="a control of the parent window: that window's", window=[200, 100, 1000, 800], handle="control"),
+    dict(name="parent window beside --parent: the window wins", window=[200, 100, 1000, 800], handle="window",
+         parent=[1700.0, 300.0, 800.0, 600.0]),
+    dict(name="a closed window's handle: as without it", window=[200, 100, 1000, 800], handle="closed"),
+    dict(name="a closed window's handle beside --parent: as --parent", window=[200, 100, 1000, 800],
+         handle="closed", parent=[1700.0, 300.0, 800.0, 600.0]),
+]
+
 ROWS = []
 for dpi in (96, 120, 144, 192):
     for name, parent in PARENTS:
         ROWS.append(dict(name=f"{dpi} dpi, {name}", dpi=dpi, parent=parent, words=ENGLISH))
+    # At a scale other than 1, so that the window's pixels are taken as physical ones.
+    if dpi == 144:
+        ROWS += [dict(row, name=f"{dpi} dpi, {row['name']}", dpi=dpi, parent=row.get("parent"), words=ENGLISH)
+                 for row in PARENT_WINDOWS]
 
 # Wine takes the display language from the locale of each process's environment, LC_ALL even when the machine
 # has no such locale (LANG alone is then ignored).
@@ -137,6 +156,22 @@ current_dpi = None
 metrics = None
 
 
+def parent_window(rect):
+    """A parent application's window of the probe's, at `rect` (left, top, width, height), kept until the
+    probe's input is closed: the probe's process and the handles as a parent passes them, or None and what the
+    probe said instead."""
+    holder = subprocess.Popen([wine, probe, "parent", *map(str, rect)], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=dict(os.environ, **rig.env),
+                              start_new_session=True)
+    said = holder.stdout.readline().decode().split()
+    if len(said) != 2:
+        holder.stdin.close()
+        holder.wait(timeout=60)
+        return None, f"printed {said!r}"
+    window, control = said
+    return holder, {"window": window, "window hex": f"0x{int(window):X}", "control": control, "closed": window}
+
+
 def run_row(row):
     global current_dpi, metrics
     complaints = []
@@ -154,11 +189,28 @@ def run_row(row):
     args = ["--title", title, "--auto-close-ms", "60000", *row.get("args", [])]
     if parent is not None:
         args += ["--parent", ",".join(f"{v:g}" for v in parent)]
-    finish, no_window = rig.start_shown(args, env={"LC_ALL": row.get("locale") or "C.UTF-8"})
-    if no_window:
-        return [no_window]
-    window = rig.describe()
-    if row.get("shot") or (parent is None and row["dpi"] in (96, 144)):
+    holder = None
+    if "window" in row:
+        holder, handles = parent_window(row["window"])
+        if holder is None:
+            return [f"the probe's parent window: {handles}"]
+        if row["handle"] == "closed":
+            holder.stdin.close()
+            holder.wait(timeout=60)
+            holder = None
+        else:
+            parent = row["window"]
+        args += ["--parent-window", handles[row["handle"]]]
+    try:
+        finish, no_window = rig.start_shown(args, env={"LC_ALL": row.get("locale") or "C.UTF-8"})
+        if no_window:
+            return [no_window]
+        window = rig.describe()
+    finally:
+        if holder is not None:
+            holder.stdin.close()
+            holder.wait(timeout=60)
+    if row.get("shot") or (row["parent"] is None and "window" not in row and row["dpi"] in (96, 144)):
         shot = os.path.join(shots, f"window-{row['dpi']}dpi{row.get('shot', '')}.png")
         subprocess.run(["import", "-window", "root", shot], check=True, timeout=60)
         check_screenshot(shot, window, m, complaints, scale, words["rtl"])
