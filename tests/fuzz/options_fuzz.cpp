@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool wellFormed = (args.size() - 1) % 2 == 0;
     for (std::size_t i = 1; i < args.size(); i += 2) {
         std::wstring_view name = args[i];
-        wellFormed = wellFormed && (name == L"--title" || name == L"--parent" || name == L"--auto-close-ms" ||
-                                    name == L"--prepare-ms" || name == L"--language" ||
-                                    name == L"--parent-window");
+        wellFormed =
+            wellFormed && (name == L"--title" || name == L"--parent" || name == L"--auto-close-ms" ||
+                           name == L"--prepare-ms" || name == L"--language" || name == L"--parent-window");
     }
     if (ok != wellFormed)
         std::abort();
