@@ -220,7 +220,7 @@ HRESULT onProcessFailed(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventAr
     // offer a retry of a payment that may have gone through. Windows asks the browser's processes and this
     // window in no set order, so an exit before this window was asked waits a moment for the question before
     // it counts as a failure.
-    if (isSessionEnding())
+    if (sessionMayBeEnding())
         endCheckout({EndCause::failed, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN});
     if (!isHostWindowShown()) {
         restartHiddenBrowserView();

@@ -23,7 +23,8 @@ constexpr wchar_t inboxClass[] = L"QuillmoorCheckoutInput";
 constexpr UINT addressReadMessage = WM_APP + 1;
 constexpr UINT_PTR limitTimerId = 1;
 
-LaunchOptions options;
+// What the parent asked for, kept for the moment the window shows.
+LaunchOptions preparedOptions;
 HWND inbox = nullptr;
 // Written by the reading thread before it posts, read on the UI thread once the message has come.
 std::wstring readAddress;
@@ -46,7 +47,7 @@ void onAddressRead(bool read) {
         endCheckout({.cause = EndCause::startRefused, .host = startHost});
     // The page is asked for first: the window's showing then overlaps its load rather than delay it.
     openStartAddress(readAddress);
-    showHostWindow(options);
+    showHostWindow(preparedOptions);
 }
 
 LRESULT CALLBACK inboxProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -68,7 +69,8 @@ bool listenForAddress() {
         return false;
     inbox = CreateWindowExW(0, inboxClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
                             nullptr);
-    if (inbox == nullptr || SetTimer(inbox, limitTimerId, static_cast<UINT>(options.prepareMs), nullptr) == 0)
+    if (inbox == nullptr ||
+        SetTimer(inbox, limitTimerId, static_cast<UINT>(preparedOptions.prepareMs), nullptr) == 0)
         return false;
     HANDLE reader = CreateThread(nullptr, 0, readInput, nullptr, 0, nullptr);
     if (reader == nullptr)
@@ -80,10 +82,10 @@ bool listenForAddress() {
 } // namespace
 
 void runPreparedStart(const LaunchOptions& launchOptions) {
-    options = launchOptions;
+    preparedOptions = launchOptions;
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    checkoutState.scale = startScale(options);
-    if (!createHiddenHostWindow(options))
+    checkoutState.scale = startScale(preparedOptions);
+    if (!createHiddenHostWindow(preparedOptions))
         endCheckout({EndCause::noWindow});
     // Without a way to hear the address there is no checkout to prepare: as if the input had ended.
     if (!listenForAddress())

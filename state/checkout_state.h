@@ -38,7 +38,7 @@ struct CheckoutState {
     // Windows asked whether the session may end (a sign-out, a shutdown, or the Restart Manager closing the
     // program). A cancelled end clears it only a moment later: the browser's processes quit at the question,
     // and their exit may only be reported after the cancel.
-    bool sessionEnding = false;
+    bool sessionEndAsked = false;
     // The browser's process or the page's renderer has gone: the view can show nothing more, and nothing it
     // says is acted on. Whatever ends the checkout from here ends it as a failed load, unless the session is
     // ending (state/endings.json).

@@ -62,12 +62,12 @@ struct EndReport {
     std::vector<std::string> lines; // in the order they are written, each without its line feed
 };
 
-// `sessionEnding`: Windows is ending the session (isSessionEnding), which takes the browser with it.
+// `sessionEnding`: what sessionMayBeEnding() says; the browser goes with the session.
 EndReport decideEnding(const EndEvent& event, const CheckoutState& state, bool sessionEnding);
 
 // Windows asked whether the session may end (or did a moment before an end was cancelled), or says it is
 // shutting down: the browser's processes quit with it, and that is no failure of the checkout.
-bool isSessionEnding();
+bool sessionMayBeEnding();
 
 // Writes the ending's lines, each with its one synchronous write, and ends the process on the spot, as
 // reportAndExit does: nothing is torn down, nothing runs after.

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-bool isSessionEnding() { return checkoutState.sessionEnding || GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
+bool sessionMayBeEnding() { return checkoutState.sessionEndAsked || GetSystemMetrics(SM_SHUTTINGDOWN) != 0; }
 
 void endCheckout(const EndEvent& event) {
-    EndReport report = decideEnding(event, checkoutState, isSessionEnding());
+    EndReport report = decideEnding(event, checkoutState, sessionMayBeEnding());
     if (report.lines.empty())
         endProcessNow(report.code);
     for (std::size_t i = 0; i + 1 < report.lines.size(); ++i)

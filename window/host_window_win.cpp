@@ -15,7 +15,7 @@
 #include "window/parent_window_win.h"
 #include "window/resources.h"
 
-HostWindow host;
+HostWindow checkoutWindow;
 
 namespace {
 
@@ -71,7 +71,8 @@ UINT dpiOfScale(double scale) { return static_cast<UINT>(scale * USER_DEFAULT_SC
 
 // The outer size that keeps the window's logical client area at `dpi`, with the frame Windows computes there.
 PixelSize outerSizeFor(UINT dpi) {
-    return outerSizeAtDpi(host.logicalClient, dpi, edges(frameEdgesForDpi(hostStyle, hostExStyle, dpi)));
+    return outerSizeAtDpi(checkoutWindow.logicalClient, dpi,
+                          edges(frameEdgesForDpi(hostStyle, hostExStyle, dpi)));
 }
 
 // Asks the system only for what the window's size and place depend on; the arithmetic is in geometry.cpp.
@@ -82,7 +83,7 @@ StartPlacement placeHostWindow(const LaunchOptions& options, UINT dpi, HMONITOR 
 }
 
 void moveWindow(const PixelRect& place) {
-    SetWindowPos(host.window, nullptr, place.x, place.y, place.width, place.height,
+    SetWindowPos(checkoutWindow.window, nullptr, place.x, place.y, place.width, place.height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -91,8 +92,8 @@ void moveWindow(const PixelRect& place) {
 // logical size, still within the work area.
 void fitClientArea(const PixelRect& place, ScreenEdges workArea) {
     RECT client{};
-    GetClientRect(host.window, &client);
-    PixelSize wanted = scaledSize(host.logicalClient, checkoutState.scale);
+    GetClientRect(checkoutWindow.window, &client);
+    PixelSize wanted = scaledSize(checkoutWindow.logicalClient, checkoutState.scale);
     PixelRect fitted = keepInWorkArea({place.x, place.y, place.width + wanted.width - client.right,
                                        place.height + wanted.height - client.bottom},
                                       workArea);
@@ -125,27 +126,29 @@ HFONT footerFontForDpi(UINT dpi) {
 // each side.
 std::int32_t measureCloseWord(UINT dpi) {
     SIZE ideal{};
-    if (SendMessageW(host.closeButton, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) && ideal.cx > 0)
+    if (SendMessageW(checkoutWindow.closeButton, BCM_GETIDEALSIZE, 0, reinterpret_cast<LPARAM>(&ideal)) &&
+        ideal.cx > 0)
         return ideal.cx;
     std::wstring_view word = checkoutState.words->close;
     SIZE extent{};
-    HDC context = GetDC(host.closeButton);
-    HGDIOBJ before = SelectObject(context, host.footerFont);
+    HDC context = GetDC(checkoutWindow.closeButton);
+    HGDIOBJ before = SelectObject(context, checkoutWindow.footerFont);
     GetTextExtentPoint32W(context, word.data(), static_cast<int>(word.size()), &extent);
     SelectObject(context, before);
-    ReleaseDC(host.closeButton, context);
+    ReleaseDC(checkoutWindow.closeButton, context);
     return extent.cx + 2 * MulDiv(8, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI);
 }
 
 void useFooterFont(UINT dpi) {
-    HFONT previous = host.footerFont;
-    host.footerFont = footerFontForDpi(dpi);
-    auto font = reinterpret_cast<WPARAM>(host.footerFont);
-    SendMessageW(host.closeButton, WM_SETFONT, font, TRUE);
-    SendMessageW(host.footerLabel, WM_SETFONT, font, TRUE);
-    host.closeWordWidth = measureCloseWord(dpi);
+    HFONT previous = checkoutWindow.footerFont;
+    checkoutWindow.footerFont = footerFontForDpi(dpi);
+    auto font = reinterpret_cast<WPARAM>(checkoutWindow.footerFont);
+    SendMessageW(checkoutWindow.closeButton, WM_SETFONT, font, TRUE);
+    SendMessageW(checkoutWindow.footerLabel, WM_SETFONT, font, TRUE);
+    checkoutWindow.closeWordWidth = measureCloseWord(dpi);
     // Only once no control draws with it any more; the stock font is never deleted.
-    if (previous != nullptr && previous != host.footerFont && previous != GetStockObject(DEFAULT_GUI_FONT))
+    if (previous != nullptr && previous != checkoutWindow.footerFont &&
+        previous != GetStockObject(DEFAULT_GUI_FONT))
         DeleteObject(previous);
 }
 
@@ -163,10 +166,10 @@ void takeDpi(UINT dpi) {
     useFooterFont(dpi);
     HICON big = programIcon(SM_CXICON, SM_CYICON, dpi);
     HICON small = programIcon(SM_CXSMICON, SM_CYSMICON, dpi);
-    SendMessageW(host.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    SendMessageW(host.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
-    std::swap(host.bigIcon, big);
-    std::swap(host.smallIcon, small);
+    SendMessageW(checkoutWindow.window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageW(checkoutWindow.window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    std::swap(checkoutWindow.bigIcon, big);
+    std::swap(checkoutWindow.smallIcon, small);
     if (big != nullptr)
         DestroyIcon(big);
     if (small != nullptr)
@@ -179,13 +182,13 @@ void takeDpi(UINT dpi) {
 // track of both.
 void keepOnItsMonitor() {
     RECT now{};
-    GetWindowRect(host.window, &now);
+    GetWindowRect(checkoutWindow.window, &now);
     PixelSize outer = outerSizeFor(dpiOfScale(checkoutState.scale));
     placeWindow({now.left, now.top, outer.width, outer.height},
-                workAreaOf(MonitorFromWindow(host.window, MONITOR_DEFAULTTONEAREST)));
+                workAreaOf(MonitorFromWindow(checkoutWindow.window, MONITOR_DEFAULTTONEAREST)));
     layoutChildren();
-    if (host.browserViewMoved != nullptr)
-        host.browserViewMoved();
+    if (checkoutWindow.browserViewMoved != nullptr)
+        checkoutWindow.browserViewMoved();
 }
 
 void moveControl(HWND control, const PixelRect& place) {
@@ -195,14 +198,14 @@ void moveControl(HWND control, const PixelRect& place) {
 // WM_SIZE arrives while the window is still being created, before the controls and long before the browser
 // view; whatever does not exist yet is skipped.
 void layoutClientArea(PixelSize client) {
-    FooterLayout layout = layoutFooter(client, checkoutState.scale, footerHeight, host.closeWordWidth,
-                                       checkoutState.words->rightToLeft);
-    if (host.placeBrowserView != nullptr)
-        host.placeBrowserView(layout.browserView);
-    if (host.closeButton != nullptr)
-        moveControl(host.closeButton, layout.closeButton);
-    if (host.footerLabel != nullptr)
-        moveControl(host.footerLabel, layout.footerLabel);
+    FooterLayout layout = layoutFooter(client, checkoutState.scale, footerHeight,
+                                       checkoutWindow.closeWordWidth, checkoutState.words->rightToLeft);
+    if (checkoutWindow.placeBrowserView != nullptr)
+        checkoutWindow.placeBrowserView(layout.browserView);
+    if (checkoutWindow.closeButton != nullptr)
+        moveControl(checkoutWindow.closeButton, layout.closeButton);
+    if (checkoutWindow.footerLabel != nullptr)
+        moveControl(checkoutWindow.footerLabel, layout.footerLabel);
 }
 
 LRESULT onCommand(int controlId) {
@@ -228,8 +231,8 @@ LRESULT onActivate(UINT state) {
 // A drag, the keyboard's Move, or the system placing the window: the view is told, as it cannot see its
 // parent move.
 LRESULT onMove() {
-    if (host.browserViewMoved != nullptr)
-        host.browserViewMoved();
+    if (checkoutWindow.browserViewMoved != nullptr)
+        checkoutWindow.browserViewMoved();
     return 0;
 }
 
@@ -256,8 +259,8 @@ LRESULT onDpiChanged(UINT dpi, const RECT& suggested) {
     takeDpi(dpi);
     PixelRect target{suggested.left, suggested.top, suggested.right - suggested.left,
                      suggested.bottom - suggested.top};
-    if (host.moving) {
-        host.rescaledWhileMoving = true;
+    if (checkoutWindow.moving) {
+        checkoutWindow.rescaledWhileMoving = true;
         moveWindow(target);
     } else {
         placeWindow(target, workAreaOf(MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST)));
@@ -269,16 +272,16 @@ LRESULT onDpiChanged(UINT dpi, const RECT& suggested) {
 
 // A drag or the keyboard's Move begins.
 LRESULT onEnterSizeMove() {
-    host.moving = true;
-    host.rescaledWhileMoving = false;
+    checkoutWindow.moving = true;
+    checkoutWindow.rescaledWhileMoving = false;
     return 0;
 }
 
 // A move that changed the window's scale ends within the work area of the monitor it was left on, at its
 // logical size there. One that did not leaves the window where the customer put it, as Windows does.
 LRESULT onExitSizeMove() {
-    host.moving = false;
-    if (std::exchange(host.rescaledWhileMoving, false))
+    checkoutWindow.moving = false;
+    if (std::exchange(checkoutWindow.rescaledWhileMoving, false))
         keepOnItsMonitor();
     return 0;
 }
@@ -381,20 +384,21 @@ bool makeHostWindow(const LaunchOptions& options) {
     placedOver = placed.parentRect;
     HMONITOR monitor = startMonitor(placed);
     StartPlacement start = placeHostWindow(placed, dpi, monitor);
-    host.logicalClient = start.logicalClient;
+    checkoutWindow.logicalClient = start.logicalClient;
     const PixelRect& place = start.outer;
-    host.window = CreateWindowExW(hostExStyle, hostWindowClass, options.title.c_str(), hostStyle, place.x,
-                                  place.y, place.width, place.height, nullptr, nullptr, instance, nullptr);
-    if (host.window == nullptr)
+    checkoutWindow.window =
+        CreateWindowExW(hostExStyle, hostWindowClass, options.title.c_str(), hostStyle, place.x, place.y,
+                        place.width, place.height, nullptr, nullptr, instance, nullptr);
+    if (checkoutWindow.window == nullptr)
         return false;
     fitClientArea(place, workAreaOf(monitor));
 
     // A tab stop: Tab moves between the page and the Close button.
     const Words& words = *checkoutState.words;
-    host.closeButton =
-        createControl(host.window, L"BUTTON", words.close, WS_TABSTOP | BS_DEFPUSHBUTTON, closeButtonId);
-    host.footerLabel =
-        createControl(host.window, L"STATIC", withProvider(words.secureCheckout, providerName), 0, 0);
+    checkoutWindow.closeButton = createControl(checkoutWindow.window, L"BUTTON", words.close,
+                                               WS_TABSTOP | BS_DEFPUSHBUTTON, closeButtonId);
+    checkoutWindow.footerLabel = createControl(checkoutWindow.window, L"STATIC",
+                                               withProvider(words.secureCheckout, providerName), 0, 0);
     useFooterFont(dpi);
     layoutChildren();
     return true;
@@ -416,7 +420,7 @@ void followParentWindow(const LaunchOptions& options) {
     if (rescaled)
         takeDpi(dpi);
     StartPlacement start = placeHostWindow(placed, dpi, monitor);
-    host.logicalClient = start.logicalClient;
+    checkoutWindow.logicalClient = start.logicalClient;
     ScreenEdges workArea = workAreaOf(monitor);
     placeWindow(start.outer, workArea);
     // On its way to a monitor of another scale Windows may rescale it itself (WM_DPICHANGED), to a rectangle
@@ -433,15 +437,16 @@ void followParentWindow(const LaunchOptions& options) {
 // window, active and restored to its own size, whatever the first did. A minimised or maximised ask shows so
 // for that moment only.
 void showRegardlessOfStartupInfo() {
-    host.showWindow(host.window, SW_SHOWDEFAULT);
-    host.showWindow(host.window, SW_SHOWNORMAL);
+    checkoutWindow.showWindow(checkoutWindow.window, SW_SHOWDEFAULT);
+    checkoutWindow.showWindow(checkoutWindow.window, SW_SHOWNORMAL);
 }
 
 // Counted from the moment the window shows, so in an ordinary start the browser's start-up is part of the
 // delay.
 void armAutoClose(const LaunchOptions& options) {
     if (options.autoCloseMs > 0)
-        SetTimer(host.window, autoCloseTimerId, static_cast<UINT>(options.autoCloseMs), onAutoCloseTimer);
+        SetTimer(checkoutWindow.window, autoCloseTimerId, static_cast<UINT>(options.autoCloseMs),
+                 onAutoCloseTimer);
 }
 
 } // namespace
@@ -467,32 +472,34 @@ bool createHiddenHostWindow(const LaunchOptions& options) { return makeHostWindo
 void showHostWindow(const LaunchOptions& options) {
     followParentWindow(options);
     showRegardlessOfStartupInfo();
-    if (host.browserViewShown != nullptr)
-        host.browserViewShown();
+    if (checkoutWindow.browserViewShown != nullptr)
+        checkoutWindow.browserViewShown();
     layoutChildren();
-    if (host.browserViewMoved != nullptr)
-        host.browserViewMoved();
-    SetForegroundWindow(host.window);
+    if (checkoutWindow.browserViewMoved != nullptr)
+        checkoutWindow.browserViewMoved();
+    SetForegroundWindow(checkoutWindow.window);
     // The show's activation put the focus back while the view was still told it was not visible, and such a
     // view takes no focus: now that it is visible, the keys go into the page.
     restoreKeyboardFocus();
     armAutoClose(options);
 }
 
-bool isHostWindowShown() { return host.window != nullptr && IsWindowVisible(host.window); }
+bool isHostWindowShown() {
+    return checkoutWindow.window != nullptr && IsWindowVisible(checkoutWindow.window);
+}
 
-void* hostWindowHandle() { return host.window; }
+void* hostWindowHandle() { return checkoutWindow.window; }
 
 void attachBrowserView(PlaceBrowserView place, FocusBrowserView focus, BrowserViewMoved moved,
                        BrowserViewShown shown) {
-    host.placeBrowserView = place;
-    host.focusBrowserView = focus;
-    host.browserViewMoved = moved;
-    host.browserViewShown = shown;
+    checkoutWindow.placeBrowserView = place;
+    checkoutWindow.focusBrowserView = focus;
+    checkoutWindow.browserViewMoved = moved;
+    checkoutWindow.browserViewShown = shown;
 }
 
 void layoutChildren() {
     RECT client{};
-    GetClientRect(host.window, &client);
+    GetClientRect(checkoutWindow.window, &client);
     layoutClientArea({client.right, client.bottom});
 }

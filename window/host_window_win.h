@@ -30,7 +30,7 @@ struct HostWindow {
     BOOL(WINAPI* showWindow)(HWND, int) = ShowWindow;
 };
 
-extern HostWindow host;
+extern HostWindow checkoutWindow;
 
 // Keyboard focus between the page and the footer (keyboard_focus_win.cpp).
 void onWindowActivated(bool active);

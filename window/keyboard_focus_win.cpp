@@ -12,23 +12,25 @@
 namespace {
 
 // A focus reached by keyboard shows its cue, which the system hides until the keyboard is used.
-void showFocusCue() { SendMessageW(host.window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0); }
+void showFocusCue() {
+    SendMessageW(checkoutWindow.window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+}
 
 void putFocusBack() {
     if (checkoutState.closeButtonHadFocus)
-        SetFocus(host.closeButton);
-    else if (host.focusBrowserView != nullptr)
-        host.focusBrowserView(ViewFocus::restore);
+        SetFocus(checkoutWindow.closeButton);
+    else if (checkoutWindow.focusBrowserView != nullptr)
+        checkoutWindow.focusBrowserView(ViewFocus::restore);
     else
-        SetFocus(host.window);
+        SetFocus(checkoutWindow.window);
 }
 
 // Tab leaves the Close button for the page's first element, Shift+Tab for its last. Before the page exists,
 // the window itself and the Close button are all there is.
 void tabFromFooter(bool backwards) {
-    if (host.focusBrowserView != nullptr) {
+    if (checkoutWindow.focusBrowserView != nullptr) {
         checkoutState.closeButtonHadFocus = false;
-        host.focusBrowserView(backwards ? ViewFocus::last : ViewFocus::first);
+        checkoutWindow.focusBrowserView(backwards ? ViewFocus::last : ViewFocus::first);
     } else {
         focusCloseButton();
     }
@@ -39,31 +41,32 @@ void tabFromFooter(bool backwards) {
 void onWindowActivated(bool active) {
     // Sent before the focus leaves, so GetFocus still names the control that had it.
     if (!active)
-        checkoutState.closeButtonHadFocus = GetFocus() == host.closeButton;
+        checkoutState.closeButtonHadFocus = GetFocus() == checkoutWindow.closeButton;
     else
         putFocusBack();
 }
 
 void restoreKeyboardFocus() {
-    if (GetActiveWindow() == host.window)
+    if (GetActiveWindow() == checkoutWindow.window)
         putFocusBack();
 }
 
 void focusCloseButton() {
     checkoutState.closeButtonHadFocus = true;
-    SetFocus(host.closeButton);
+    SetFocus(checkoutWindow.closeButton);
     showFocusCue();
 }
 
 bool translateFocusKey(const MSG& message) {
-    if (message.message != WM_KEYDOWN || (message.hwnd != host.closeButton && message.hwnd != host.window))
+    if (message.message != WM_KEYDOWN ||
+        (message.hwnd != checkoutWindow.closeButton && message.hwnd != checkoutWindow.window))
         return false;
     switch (message.wParam) {
     case VK_TAB:
         tabFromFooter(GetKeyState(VK_SHIFT) < 0);
         return true;
     case VK_RETURN:
-        if (message.hwnd == host.closeButton)
+        if (message.hwnd == checkoutWindow.closeButton)
             endCheckout({EndCause::closed});
         return false;
     default:

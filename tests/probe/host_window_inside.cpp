@@ -358,29 +358,30 @@ void ignoreBounds(const PixelRect&) {}
 void ignoreMove() {}
 
 int showInChild(bool prepared) {
-    host.showWindow = recordShow;
+    checkoutWindow.showWindow = recordShow;
     checkoutState.scale = 1.25;
     LaunchOptions options;
     RECT placed{};
     if (prepared) {
         if (!createHiddenHostWindow(options))
             return 2;
-        childSteps.push_back(IsWindowVisible(host.window) ? "|shown" : "|");
-        placed = windowOf(host.window);
+        childSteps.push_back(IsWindowVisible(checkoutWindow.window) ? "|shown" : "|");
+        placed = windowOf(checkoutWindow.window);
         attachBrowserView(ignoreBounds, recordViewFocus, ignoreMove, recordViewShown);
         showHostWindow(options);
     } else {
         if (!createHostWindow(options))
             return 2;
-        placed = windowOf(host.window);
+        placed = windowOf(checkoutWindow.window);
     }
     std::string steps = "steps";
     for (const std::string& step : childSteps)
         steps += " " + step;
-    RECT client = clientOf(host.window);
-    std::printf("%s\nstate %d %d %d %ld %ld %d\n", steps.c_str(), IsWindowVisible(host.window) ? 1 : 0,
-                IsIconic(host.window) ? 1 : 0, IsZoomed(host.window) ? 1 : 0, client.right, client.bottom,
-                windowOf(host.window) == placed ? 1 : 0);
+    RECT client = clientOf(checkoutWindow.window);
+    std::printf("%s\nstate %d %d %d %ld %ld %d\n", steps.c_str(),
+                IsWindowVisible(checkoutWindow.window) ? 1 : 0, IsIconic(checkoutWindow.window) ? 1 : 0,
+                IsZoomed(checkoutWindow.window) ? 1 : 0, client.right, client.bottom,
+                windowOf(checkoutWindow.window) == placed ? 1 : 0);
     std::fflush(stdout);
     return 0;
 }
@@ -1037,12 +1038,12 @@ int wmain(int argc, wchar_t** argv) {
     SetWindowPos(host, nullptr, parked.left, parked.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 
     // The session's end: the checkout never holds it up, and a cancelled end leaves it open.
-    check(!isSessionEnding(), "no session's end before Windows asks");
+    check(!sessionMayBeEnding(), "no session's end before Windows asks");
     check(SendMessageW(host, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF) == TRUE, "the session may end");
-    check(isSessionEnding(), "a browser exit from now on is the session's end");
+    check(sessionMayBeEnding(), "a browser exit from now on is the session's end");
     SendMessageW(host, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);
     check(IsWindow(host), "a cancelled end leaves the window");
-    check(isSessionEnding(), "just after a cancel, a browser exit is still the session's");
+    check(sessionMayBeEnding(), "just after a cancel, a browser exit is still the session's");
     // The Restart Manager asking to close the program, then cancelling, is the same question.
     auto pumpFor = [](DWORD ms) {
         for (DWORD start = GetTickCount(); GetTickCount() - start < ms;) {
@@ -1056,10 +1057,10 @@ int wmain(int argc, wchar_t** argv) {
     check(SendMessageW(host, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP) == TRUE,
           "the program may be closed");
     pumpFor(sessionEndGraceMs);
-    check(isSessionEnding(), "asked again: the earlier cancel no longer counts down");
+    check(sessionMayBeEnding(), "asked again: the earlier cancel no longer counts down");
     SendMessageW(host, WM_ENDSESSION, FALSE, ENDSESSION_CLOSEAPP);
     pumpFor(sessionEndGraceMs + 300);
-    check(!isSessionEnding(), "a moment after the cancel, a failure is a failure again");
+    check(!sessionMayBeEnding(), "a moment after the cancel, a failure is a failure again");
 
     checkParentWindows();
 

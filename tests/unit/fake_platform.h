@@ -18,7 +18,7 @@ inline std::vector<std::string> statusLines;
 // nullopt: no view, or the platform call failed.
 inline std::optional<std::wstring> shownPage;
 inline int shownPageReads = 0;
-// What isSessionEnding would say.
+// What sessionMayBeEnding would say.
 inline bool sessionEnding = false;
 
 // A ShownPageReader over `shownPage` that counts its calls.
