@@ -401,7 +401,7 @@ namespace Quillmoor.Checkout.Tests
                 row.Options(options);
 
             var token = new CancellationTokenSource();
-            var checkout = Checkout.Start(options, token.Token);
+            var checkout = new Checkout(options);
             var events = new List<string>();
             checkout.LineReceived += (sender, e) =>
             {
@@ -420,12 +420,13 @@ namespace Quillmoor.Checkout.Tests
             checkout.Loaded += (sender, e) => Record(events, "loaded");
             checkout.CancelHint += (sender, e) => Record(events, "cancelhint");
             checkout.TimedOut += (sender, e) => Record(events, "timeout");
+            checkout.Start(token.Token);
             if (row.Write == "later")
                 Task.Delay(300).ContinueWith(t => checkout.WriteAddress(row.Address));
             if (row.Write == "ended")
-                FirstEnded(platform).ContinueWith(t => checkout.WriteAddress(row.Address));
+                FirstEnded(platform, checkout).ContinueWith(t => checkout.WriteAddress(row.Address));
             if (row.CancelOnceEnded)
-                FirstEnded(platform).ContinueWith(t => checkout.Cancel("not needed"));
+                FirstEnded(platform, checkout).ContinueWith(t => checkout.Cancel("not needed"));
 
             Assert.IsTrue(checkout.Outcome.Wait(TimeSpan.FromSeconds(90)), "no outcome after 90 s");
             var outcome = checkout.Outcome.Result;
@@ -469,16 +470,17 @@ namespace Quillmoor.Checkout.Tests
             Assert.AreEqual(row.Cancelled, checkout.Outcome.Result.Cancelled);
         }
 
-        // The first process started has ended: an older checkout refusing --prepare-ms, or a prepared one whose
-        // wait ran out.
-        static Task FirstEnded(ProbePlatform platform)
+        // The first process started has ended (an older checkout refusing --prepare-ms, or a prepared one whose
+        // wait ran out), and the library has seen it: no checkout runs. An address written in the moment between
+        // goes to the ordinary start all the same, after a foreground handed to the process that was ending.
+        static Task FirstEnded(ProbePlatform platform, Checkout checkout)
         {
             return Task.Run(async () =>
             {
                 for (var waited = Stopwatch.StartNew(); waited.Elapsed < TimeSpan.FromSeconds(60);)
                 {
                     lock (platform.Kept)
-                        if (platform.Kept.Count > 0 && !Running(platform.Kept[0]))
+                        if (platform.Kept.Count > 0 && !Running(platform.Kept[0]) && checkout.ProcessId == null)
                             return;
                     await Task.Delay(100);
                 }
@@ -533,6 +535,7 @@ namespace Quillmoor.Checkout.Tests
             Assert.IsNull(outcome.Cancelled, "nothing was there to cancel");
             Assert.AreEqual(0, platform.Attempts + platform.Kept.Count + platform.Foreground.Count);
             Assert.DoesNotThrow(() => checkout.WriteAddress(World.Start), "an address for nobody is dropped");
+            Assert.Throws<InvalidOperationException>(() => checkout.Start(), "a second start");
             Assert.AreEqual(0, platform.Foreground.Count);
         }
 

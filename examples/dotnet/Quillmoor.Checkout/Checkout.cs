@@ -9,8 +9,9 @@ using System.Threading.Tasks;
 
 namespace Quillmoor.Checkout
 {
-    /// <summary>One checkout window, from its start to its outcome. Start it with <see cref="Start"/> in the
-    /// handler of the customer's click; await <see cref="Outcome"/>, which never faults.</summary>
+    /// <summary>One checkout window, from its start to its outcome. Start it in the handler of the customer's
+    /// click (<c>Checkout.Start(options)</c>, or <c>new Checkout(options)</c>, its events, then
+    /// <c>Start()</c>); await <see cref="Outcome"/>, which never faults.</summary>
     public sealed class Checkout
     {
         static readonly Encoding utf8 = new UTF8Encoding(false);
@@ -39,7 +40,8 @@ namespace Quillmoor.Checkout
 
         readonly CheckoutOptions options;
         readonly ICheckoutPlatform platform;
-        readonly SynchronizationContext context;
+        SynchronizationContext context;
+        bool started;
         readonly object gate = new object();
         readonly TaskCompletionSource<CheckoutOutcome> outcome =
             new TaskCompletionSource<CheckoutOutcome>(TaskCreationOptions.RunContinuationsAsynchronously);
@@ -59,15 +61,26 @@ namespace Quillmoor.Checkout
         Timer grace;
         Timer retry;
 
-        Checkout(CheckoutOptions options, ICheckoutPlatform platform)
+        /// <summary>A checkout not started yet, so that its events can be handled from its first line. Throws
+        /// for wrong options: no <see cref="CheckoutOptions.Program"/>, an address of more than one line, or no
+        /// <see cref="CheckoutOptions.Platform"/> outside Windows.</summary>
+        public Checkout(CheckoutOptions options)
         {
-            this.options = options;
-            this.platform = platform;
-            context = SynchronizationContext.Current;
+            if (options == null)
+                throw new ArgumentNullException("options");
+            if (string.IsNullOrEmpty(options.Program))
+                throw new ArgumentException("Program: the path of quillmoor-checkout.exe", "options");
+            if (options.Address != null)
+                CheckAddress(options.Address);
+            platform = options.Platform ?? (WindowsPlatform.IsWindows ? WindowsPlatform.Instance : null);
+            if (platform == null)
+                throw new PlatformNotSupportedException("the checkout runs on Windows; elsewhere give a Platform");
+            this.options = options.Copy();
+            address = options.Address;
         }
 
         /// <summary>Every line, as it comes (later versions' lines too). Raised on the synchronization context
-        /// <see cref="Start"/> was called on (a WPF or WinForms window's thread), else on a thread of the pool.</summary>
+        /// the checkout was started on (a WPF or WinForms window's thread), else on a thread of the pool.</summary>
         public event EventHandler<CheckoutLineEventArgs> LineReceived;
 
         /// <summary><c>READY</c>: the browser view is up (again after a prepared start fell back).</summary>
@@ -99,39 +112,40 @@ namespace Quillmoor.Checkout
             }
         }
 
-        /// <summary>Starts a checkout. Cancelling <paramref name="cancellationToken"/> is <see cref="Cancel"/>.
-        /// Throws only for wrong options; a program that cannot be started is the outcome
-        /// <see cref="CheckoutEnding.NotStarted"/>.</summary>
+        /// <summary>Starts a checkout: <c>new Checkout(options)</c>, then <see cref="Start(CancellationToken)"/>.
+        /// </summary>
         public static Checkout Start(CheckoutOptions options,
                                      CancellationToken cancellationToken = default(CancellationToken))
         {
-            if (options == null)
-                throw new ArgumentNullException("options");
-            if (string.IsNullOrEmpty(options.Program))
-                throw new ArgumentException("Program: the path of quillmoor-checkout.exe", "options");
-            if (options.Address != null)
-                CheckAddress(options.Address);
-            var platform = options.Platform ?? (WindowsPlatform.IsWindows ? WindowsPlatform.Instance : null);
-            if (platform == null)
-                throw new PlatformNotSupportedException("the checkout runs on Windows; elsewhere give a Platform");
-            var checkout = new Checkout(options.Copy(), platform);
-            lock (checkout.gate)
-            {
-                checkout.address = options.Address;
-                checkout.Launch(CheckoutArguments.Prepared(options));
-            }
-            if (cancellationToken.CanBeCanceled)
-            {
-                var registration = cancellationToken.Register(() => checkout.Cancel("cancelled"));
-                lock (checkout.gate)
-                {
-                    if (checkout.finished)
-                        registration.Dispose();
-                    else
-                        checkout.registration = registration;
-                }
-            }
+            var checkout = new Checkout(options);
+            checkout.Start(cancellationToken);
             return checkout;
+        }
+
+        /// <summary>Starts the checkout, once. Cancelling <paramref name="cancellationToken"/> is
+        /// <see cref="Cancel"/>. A program that cannot be started is the outcome
+        /// <see cref="CheckoutEnding.NotStarted"/>, not an exception.</summary>
+        public void Start(CancellationToken cancellationToken = default(CancellationToken))
+        {
+            lock (gate)
+            {
+                if (started)
+                    throw new InvalidOperationException("a checkout starts once");
+                started = true;
+                context = SynchronizationContext.Current;
+                Launch(CheckoutArguments.Prepared(options));
+            }
+            if (!cancellationToken.CanBeCanceled)
+                return;
+            var registration = cancellationToken.Register(() => Cancel("cancelled"));
+            bool ended;
+            lock (gate)
+            {
+                ended = finished;
+                this.registration = registration;
+            }
+            if (ended)
+                registration.Dispose();
         }
 
         /// <summary>Writes the start address (once): one line of UTF-8 without a byte-order mark, then the input
@@ -145,7 +159,7 @@ namespace Quillmoor.Checkout
                 if (this.address != null)
                     throw new InvalidOperationException("the address is written once");
                 this.address = address;
-                if (finished)
+                if (!started || finished)
                     return;
                 if (waitingForAddress)
                 {
@@ -159,13 +173,14 @@ namespace Quillmoor.Checkout
 
         /// <summary>Asks the checkout to close as the customer would (<c>CLOSED</c>, exit code 0), trying again
         /// while it has no window yet, and ends it by force after <see cref="CheckoutOptions.CloseGrace"/>. Safe at
-        /// any moment: a checkout that never started or has ended has nothing to close.</summary>
+        /// any moment: a checkout not started yet, one that could not start or one that has ended has nothing to
+        /// close.</summary>
         public void Cancel(string reason = "cancelled")
         {
             Run run;
             lock (gate)
             {
-                if (finished || cancelled != null)
+                if (!started || finished || cancelled != null)
                     return;
                 if (current.Exited && !waitingForAddress)
                 {
@@ -240,7 +255,6 @@ namespace Quillmoor.Checkout
                 // Missing, not executable, or blocked by an antivirus or application control.
                 process.Dispose();
                 finished = true;
-                registration.Dispose();
                 outcome.TrySetResult(new CheckoutOutcome
                 {
                     Ending = CheckoutEnding.NotStarted,
@@ -521,7 +535,9 @@ namespace Quillmoor.Checkout
         {
             finished = true;
             ClearLimits();
-            registration.Dispose();
+            // Disposing waits for a cancel the token is running, which may be waiting for this lock.
+            var registered = registration;
+            Task.Run(() => registered.Dispose());
             outcome.TrySetResult(new CheckoutOutcome
             {
                 Ending = ending,
