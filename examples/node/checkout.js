@@ -1,9 +1,10 @@
 'use strict';
 // Starts the Quillmoor checkout window from Node.js or Electron's main process, and tells what its ending
-// means for the order. No dependencies: Node's own child_process and events. See README.md beside it.
+// means for the order. No dependencies: Node's own modules. See README.md beside it.
 
 const { spawn, execFile } = require('node:child_process');
 const { EventEmitter } = require('node:events');
+const { StringDecoder } = require('node:string_decoder');
 
 const defaults = {
     readyTimeoutMs: 30000, // READY: the browser view is up (0: no limit)
@@ -11,6 +12,7 @@ const defaults = {
     closeGraceMs: 5000, // after a cancel, how long the checkout may take to close before it is ended by force
     closeRetryMs: 250, // how often the close message is tried again while the window cannot be found
     drainMs: 2000, // after the process has ended, how long its last lines may take to arrive
+    fallback: true, // a prepared start the checkout refuses, or whose wait ran out, is started again the ordinary way
 };
 
 // The endings, one for each row of the parent's guide's table (docs/parent-guide.md).
@@ -25,6 +27,45 @@ const endings = Object.freeze({
     badLaunch: 'bad-launch', // 12: a bug in the parent (command line, or no address written)
     notStarted: 'not-started', // no process at all (missing, not executable, blocked): nothing can have been paid
     unknown: 'unknown', // any other code, a crash, a forced end: as 11, ask the server
+});
+
+// What the store does after an ending, once its server has said what the payment provider knows: a payment the
+// provider confirms is paid, whatever the ending.
+const actions = Object.freeze({
+    markPaidOnceConfirmed: 'mark-paid-once-confirmed', // paid: mark the order paid once the provider confirms
+    keepOrderOpen: 'keep-order-open', // not paid: the customer left; keep the order open, offer to go back
+    asYourCancelDecides: 'as-your-cancel-decides', // not paid: what you cancelled for decides (a time limit: a retry)
+    offerRetry: 'offer-retry', // not paid: start the checkout again with the same address
+    fixStartAddress: 'fix-start-address', // the address was refused: a configuration error, not a retry
+    installRuntimeOrRetry: 'install-runtime-or-retry', // install WebView2 if your check finds none, else a retry
+    retryLater: 'retry-later', // once the desktop has room for a window again
+    fixParent: 'fix-parent', // a bug in the parent (its command line, or no address): report it
+    checkInstallation: 'check-installation', // nothing ran, nothing paid: the program is missing or blocked
+});
+
+const endingActions = Object.freeze({
+    [endings.completed]: actions.markPaidOnceConfirmed,
+    [endings.closed]: actions.keepOrderOpen,
+    [endings.cancelled]: actions.asYourCancelDecides,
+    [endings.failed]: actions.offerRetry,
+    [endings.blockedStart]: actions.fixStartAddress,
+    [endings.noRuntime]: actions.installRuntimeOrRetry,
+    [endings.noWindow]: actions.retryLater,
+    [endings.badLaunch]: actions.fixParent,
+    [endings.notStarted]: actions.checkInstallation,
+    [endings.unknown]: actions.offerRetry,
+});
+
+function actionOf(ending) {
+    if (!Object.prototype.hasOwnProperty.call(endingActions, ending))
+        throw new RangeError(`no ending '${ending}'`);
+    return endingActions[ending];
+}
+
+// Why a prepared start was started again the ordinary way.
+const fallbacks = Object.freeze({
+    refused: 'refused', // an older checkout refused --prepare-ms: 12 at once, no READY
+    lapsed: 'lapsed', // the prepared checkout's wait for the address ran out: 12 after READY
 });
 
 // `--parent` from a rectangle in physical screen pixels, {x, y, width, height} as Electron's
@@ -86,6 +127,11 @@ function checkoutEnvironment(env) {
 const statusWords = new Set(['READY', 'LOADED', 'POPUP', 'BLOCKED', 'CANCELHINT', 'COMPLETED', 'FAILCODE',
     'LOADFAIL', 'NORUNTIME', 'CLOSED']);
 
+// 12 with nothing but READY: what a prepared start ends with when it is refused or its wait runs out.
+function onlyReady(lines) {
+    return lines.every((line) => !statusWords.has(wordOf(line)) || wordOf(line) === 'READY');
+}
+
 function wordOf(line) {
     const space = line.indexOf(' ');
     return space < 0 ? line : line.slice(0, space);
@@ -133,6 +179,24 @@ function closeByTaskkill(child) {
     });
 }
 
+// One started process of a checkout: a prepared start that falls back has two.
+class Run {
+    constructor(prepared) {
+        this.prepared = prepared;
+        this.child = null;
+        this.lines = [];
+        this.decoder = new StringDecoder('utf8'); // a character may be split between two reads
+        this.pending = '';
+        this.ready = false;
+        this.loaded = false;
+        this.written = false;
+        this.inputError = null; // writing the address failed (EPIPE: the checkout had ended already)
+        this.exit = null;
+        this.notStarted = false; // the spawn failed: there is no process to write to, close or end
+        this.settled = false;
+    }
+}
+
 class Checkout extends EventEmitter {
     constructor(options) {
         super();
@@ -140,26 +204,57 @@ class Checkout extends EventEmitter {
             throw new TypeError('program: the path of quillmoor-checkout.exe');
         if (options.address !== undefined)
             checkAddress(options.address);
+        const signal = options.signal;
+        const isSignal = typeof signal?.addEventListener === 'function' && typeof signal.aborted === 'boolean';
+        if (signal !== undefined && !isSignal)
+            throw new TypeError('signal must be an AbortSignal');
         this.options = { ...defaults, ...options };
-        this.lines = [];
-        this.cancelled = null; // the reason given to cancel(), or 'READY'/'LOADED' for a time limit
+        this.cancelled = null; // the reason given to cancel() or the signal, or 'READY'/'LOADED' for a time limit
         this.timedOut = null;
         this.forced = false;
-        this.inputError = null; // writing the address failed (EPIPE: the checkout had ended already)
-        this._addressWritten = false;
-        this._ready = false;
-        this._exit = null;
-        this._notStarted = false; // the spawn failed: there is no process to write to, close or end
+        this.fallback = null; // a prepared start started again the ordinary way: one of fallbacks
+        this._address = options.address;
+        this._run = null;
+        this._waiting = false; // a prepared start fell back before its address came: nothing runs
+        this._lateCancel = null; // a cancel after the process ended by itself, which matters only if it falls back
+        this._deliver = null; // writeAddress()'s answer
+        this._onAbort = null;
         this._timers = new Set();
-        this._pending = '';
+        this._outcome = null;
         this.outcome = new Promise((resolve) => (this._resolve = resolve));
     }
 
-    get pid() { return this._child?.pid; }
+    get pid() { return this._run?.child?.pid; }
+
+    // The lines of the running checkout (after a fallback, of the ordinary start).
+    get lines() { return this._run?.lines ?? []; }
+
+    get inputError() { return this._run?.inputError ?? null; }
+
+    get _child() { return this._run?.child ?? undefined; }
 
     _start() {
+        const signal = this.options.signal;
+        if (signal) {
+            // Aborted already: nothing is started, and nothing can have been paid.
+            if (signal.aborted) {
+                this.cancelled = abortReason(signal);
+                process.nextTick(() => this._finish(null, endings.cancelled));
+                return this;
+            }
+            this._onAbort = () => this.cancel(abortReason(signal));
+            signal.addEventListener('abort', this._onAbort, { once: true });
+        }
+        this._launch(Math.trunc(this.options.prepareMs) > 0);
+        return this;
+    }
+
+    _launch(prepared) {
+        const run = new Run(prepared);
+        this._run = run;
+        const options = prepared ? this.options : { ...this.options, prepareMs: undefined };
         const launcher = this.options.launcher ?? [];
-        const args = [...launcher.slice(1), this.options.program, ...checkoutArguments(this.options)];
+        const args = [...launcher.slice(1), this.options.program, ...checkoutArguments(options)];
         // Not detached: on Windows Node puts the child in its own kill-on-close job, so the checkout never
         // outlives this process. Standard error is not read: NUL.
         let child;
@@ -173,102 +268,145 @@ class Checkout extends EventEmitter {
             // Node reports ENOENT, EACCES, EAGAIN, EMFILE and ENFILE by an 'error' event and throws every
             // other failure: on Windows "spawn UNKNOWN", a program an antivirus or application control
             // blocks. Both are the same ending, told on the next tick as Node tells its own.
-            this._notStarted = true;
-            process.nextTick(() => this._finish({ started: false, error }));
-            return this;
+            run.notStarted = true;
+            process.nextTick(() => this._finish(run, endings.notStarted, error));
+            return;
         }
-        this._child = child;
+        run.child = child;
         child.on('error', (error) => {
             if (child.pid === undefined)
-                this._finish({ started: false, error });
+                this._finish(run, endings.notStarted, error);
         });
         // No pid: the spawn failed, and the 'error' event that says why comes next. There is no process and,
         // after EMFILE or ENFILE, no pipes either; no 'exit' will ever come.
         if (child.pid === undefined) {
-            this._notStarted = true;
-            return this;
+            run.notStarted = true;
+            return;
         }
         // Writing the address fails with EPIPE when the checkout has ended first (a bad command line): an
         // error nobody handles would end this process, an Electron main process too.
-        child.stdin.on('error', (error) => (this.inputError = error));
-        child.stdin.on('close', () => this._drained());
-        child.stdout.on('data', (chunk) => this._read(chunk));
-        child.stdout.on('end', () => this._drained());
-        child.on('exit', (code, signal) => this._exited(code, signal));
-        this._limit('READY', this.options.readyTimeoutMs);
-        if (this.options.address !== undefined)
-            this.writeAddress(this.options.address);
-        return this;
+        child.stdin.on('error', (error) => (run.inputError = error));
+        child.stdin.on('finish', () => this._answer(true));
+        child.stdin.on('close', () => this._drained(run));
+        child.stdout.on('data', (chunk) => this._read(run, chunk));
+        child.stdout.on('end', () => this._drained(run));
+        child.on('exit', (code, signal) => this._exited(run, code, signal));
+        this._limit(run, 'READY', this.options.readyTimeoutMs);
+        if (this._address !== undefined)
+            this._write(run);
     }
 
-    // Writes the start address: one line of UTF-8, no byte-order mark, then the input is closed.
+    // Writes the start address: one line of UTF-8, no byte-order mark, then the input is closed. The promise
+    // says whether it was delivered: false when the address was written before, the checkout never started or
+    // has ended, or the pipe broke (EPIPE). A prepared start that falls back gets it once it starts again.
     writeAddress(address) {
         checkAddress(address);
-        if (this._addressWritten)
-            throw new Error('the address is written once');
-        this._addressWritten = true;
-        if (this._exit === null && !this._notStarted)
-            this._child.stdin.end(Buffer.from(address + '\n', 'utf8'));
-        this._limitLoaded();
+        const run = this._run;
+        if (this._address !== undefined || this._outcome || run === null || run.notStarted)
+            return Promise.resolve(false);
+        this._address = address;
+        const answer = new Promise((resolve) => (this._deliver = resolve));
+        if (this._waiting) {
+            this._waiting = false;
+            this._launch(false);
+        } else {
+            this._write(run);
+        }
+        return answer;
+    }
+
+    _write(run) {
+        if (run.written)
+            return;
+        run.written = true;
+        // A checkout that has ended reads nothing: if it falls back, the next one gets the address.
+        if (run.exit === null)
+            run.child.stdin.end(Buffer.from(this._address + '\n', 'utf8'));
+        this._limitLoaded(run);
+    }
+
+    _answer(delivered) {
+        const deliver = this._deliver;
+        this._deliver = null;
+        deliver?.(delivered);
     }
 
     // Asks the checkout to close as the customer would (CLOSED, exit code 0); ends it by force if it has not
     // gone within closeGraceMs. Safe to call at any moment, before the window exists too. A checkout that
-    // never started or has ended has nothing to close: it does nothing, and leaves no timer behind.
+    // never started or has ended has nothing to close, and is left no timer. The promise is the outcome.
     cancel(reason = 'cancelled') {
-        if (this._outcome || this._exit !== null || this.cancelled !== null)
-            return;
+        const run = this._run;
+        if (this._outcome || this.cancelled !== null || this._lateCancel !== null || run === null)
+            return this.outcome;
+        if (this._waiting) {
+            // Nothing runs and nothing was shown: the prepared checkout ended by itself before.
+            this._waiting = false;
+            this.cancelled = reason;
+            this._finish(run, endings.cancelled);
+            return this.outcome;
+        }
+        if (run.exit !== null) {
+            this._lateCancel = reason;
+            return this.outcome;
+        }
         this.cancelled = reason;
-        if (this._notStarted)
-            return;
+        if (run.notStarted)
+            return this.outcome;
         const close = this.options.closeWindow ?? (process.platform === 'win32' ? closeByTaskkill : null);
-        if (close === null)
-            return this.kill();
+        if (close === null) {
+            this.kill();
+            return this.outcome;
+        }
         this._after(this.options.closeGraceMs, () => this.kill());
         const attempt = async () => {
             let delivered = false;
             try {
-                delivered = await close(this._child);
+                delivered = await close(run.child);
             } catch {
                 delivered = false;
             }
-            if (!delivered && this._exit === null && !this._outcome)
+            if (!delivered && run.exit === null && !this._outcome)
                 this._after(this.options.closeRetryMs, attempt);
         };
         attempt();
+        return this.outcome;
     }
 
     // A forced end: no CLOSED line; the ending is "unknown" (ask the server).
     kill() {
-        if (this._outcome || this._exit !== null || this._notStarted)
+        const run = this._run;
+        if (this._outcome || run === null || run.exit !== null || run.notStarted)
             return;
         this.forced = true;
-        this._child.kill('SIGKILL');
+        run.child.kill('SIGKILL');
     }
 
-    _read(chunk) {
-        this._pending += chunk.toString('utf8');
+    _read(run, chunk) {
+        if (run !== this._run || this._outcome)
+            return;
+        run.pending += run.decoder.write(chunk);
         let end;
-        while ((end = this._pending.indexOf('\n')) >= 0) {
-            const line = this._pending.slice(0, end);
-            this._pending = this._pending.slice(end + 1);
-            this._line(line);
+        while ((end = run.pending.indexOf('\n')) >= 0) {
+            const line = run.pending.slice(0, end);
+            run.pending = run.pending.slice(end + 1);
+            this._line(run, line);
         }
     }
 
-    _line(line) {
-        this.lines.push(line);
+    _line(run, line) {
+        run.lines.push(line);
         this.emit('line', line);
         const space = line.indexOf(' ');
         const word = space < 0 ? line : line.slice(0, space);
         const rest = space < 0 ? '' : line.slice(space + 1);
         switch (word) {
         case 'READY':
-            this._ready = true;
+            run.ready = true;
             this._clear('READY');
-            this._limitLoaded();
+            this._limitLoaded(run);
             return this.emit('ready');
         case 'LOADED':
+            run.loaded = true;
             this._clear('LOADED');
             return this.emit('loaded');
         case 'POPUP':
@@ -293,15 +431,17 @@ class Checkout extends EventEmitter {
 
     // LOADED is timed from the moment both READY and the address are there (with a prepared start READY can
     // come first).
-    _limitLoaded() {
-        if (this._ready && this._addressWritten && !this.lines.includes('LOADED'))
-            this._limit('LOADED', this.options.loadedTimeoutMs);
+    _limitLoaded(run) {
+        if (run.ready && run.written && !run.loaded)
+            this._limit(run, 'LOADED', this.options.loadedTimeoutMs);
     }
 
-    _limit(name, ms) {
-        if (!ms || this._exit !== null || this._notStarted)
+    _limit(run, name, ms) {
+        if (!ms || run.exit !== null || run.notStarted || this.cancelled !== null)
             return;
         const timer = this._after(ms, () => {
+            if (run !== this._run || run.exit !== null)
+                return;
             this.timedOut = name;
             this.emit('timeout', name);
             this.cancel(name);
@@ -317,6 +457,12 @@ class Checkout extends EventEmitter {
             }
     }
 
+    _clearAll() {
+        for (const timer of this._timers)
+            clearTimeout(timer);
+        this._timers.clear();
+    }
+
     _after(ms, action) {
         const timer = setTimeout(() => {
             this._timers.delete(timer);
@@ -328,43 +474,76 @@ class Checkout extends EventEmitter {
 
     // The process has ended. Its last lines may still be in the pipe: read them until the pipe ends, but
     // never wait on that alone, as a process the checkout's browser started could hold the pipe open.
-    _exited(code, signal) {
-        this._exit = { code, signal };
-        for (const timer of this._timers)
-            clearTimeout(timer);
-        this._timers.clear();
-        this._after(this.options.drainMs, () => this._finish());
-        this._drained();
+    _exited(run, code, signal) {
+        run.exit = { code, signal };
+        this._clearAll();
+        this._after(this.options.drainMs, () => this._settle(run));
+        this._drained(run);
     }
 
-    _drained() {
-        if (this._exit !== null && this._child.stdout.readableEnded && this._child.stdin.closed)
-            this._finish();
+    _drained(run) {
+        if (run.exit !== null && run.child.stdout.readableEnded && run.child.stdin.closed)
+            this._settle(run);
     }
 
-    _finish({ started = true, error } = {}) {
+    // A process ended and its lines are read: the outcome, or a prepared start started again the ordinary way.
+    _settle(run) {
+        if (this._outcome || run !== this._run || run.settled)
+            return;
+        run.settled = true;
+        this._clearAll();
+        run.child.stdout.destroy();
+        const { code } = run.exit;
+        if (run.prepared && this.options.fallback !== false && this.cancelled === null && !this.forced && code === 12 &&
+            onlyReady(run.lines)) {
+            // Refused by an older checkout, or its wait ran out: nothing was shown. Started again once, with the
+            // address if it has come, else when it does.
+            this.fallback = run.ready ? fallbacks.lapsed : fallbacks.refused;
+            this.emit('fallback', this.fallback);
+            if (this._lateCancel !== null) {
+                this.cancelled = this._lateCancel;
+                return this._finish(run, endings.cancelled);
+            }
+            if (this._address !== undefined)
+                this._launch(false);
+            else
+                this._waiting = true;
+            return;
+        }
+        this._finish(run);
+    }
+
+    _finish(run, ending, error = null) {
         if (this._outcome)
             return;
-        for (const timer of this._timers)
-            clearTimeout(timer);
-        this._timers.clear();
-        this._child?.stdout?.destroy();
-        const { code = null, signal = null } = this._exit ?? {};
+        this._clearAll();
+        run?.child?.stdout?.destroy();
+        if (this._onAbort)
+            this.options.signal.removeEventListener('abort', this._onAbort);
+        const { code = null, signal = null } = run?.exit ?? {};
+        const lines = run?.lines ?? [];
+        ending ??= endingOf({ code, signal, lines, cancelled: this.cancelled !== null, prepared: run.prepared });
         this._outcome = {
-            ending: endingOf({ code, signal, lines: this.lines, cancelled: this.cancelled !== null, started,
-                prepared: Math.trunc(this.options.prepareMs) > 0 }),
+            ending,
+            action: actionOf(ending),
             code,
             signal,
-            lines: this.lines,
+            lines,
             cancelled: this.cancelled,
             timedOut: this.timedOut,
             forced: this.forced,
-            inputError: this.inputError,
-            error: error ?? null,
+            fallback: this.fallback,
+            inputError: run?.inputError ?? null,
+            error,
         };
+        this._answer(false);
         this.emit('end', this._outcome);
         this._resolve(this._outcome);
     }
+}
+
+function abortReason(signal) {
+    return typeof signal.reason === 'string' ? signal.reason : 'cancelled';
 }
 
 function checkAddress(address) {
@@ -373,13 +552,14 @@ function checkAddress(address) {
 }
 
 // Starts a checkout. options: program (required), address, title, parentWindow, parent, autoCloseMs, language,
-// prepareMs, extraArgs, readyTimeoutMs, loadedTimeoutMs, closeGraceMs, env, cwd; closeWindow(child) ->
-// Promise<boolean> to send the close message another way; launcher: a command to start the program through
-// (Wine, for its tests).
+// prepareMs, fallback, signal, extraArgs, readyTimeoutMs, loadedTimeoutMs, closeGraceMs, env, cwd;
+// closeWindow(child) -> Promise<boolean> to send the close message another way; launcher: a command to start
+// the program through (Wine, for its tests). Events are handled from the first line if attached right away.
 function startCheckout(options) {
     return new Checkout(options)._start();
 }
 
 module.exports = {
-    startCheckout, endings, endingOf, checkoutArguments, checkoutEnvironment, parentArgument, parentWindowArgument,
+    startCheckout, endings, actions, actionOf, fallbacks, endingOf, checkoutArguments, checkoutEnvironment,
+    parentArgument, parentWindowArgument,
 };

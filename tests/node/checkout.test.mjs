@@ -1,28 +1,34 @@
-// The Node wrapper (examples/node/checkout.js) against the real program under Wine, on the stand-in runtime:
-// every ending of the parent's guide's table, its time limits, cancelling and a forced end. Node runs on
-// Linux and starts the program through Wine, so what only Windows does (the kill-on-close job, taskkill) is
-// not seen here: the close message is sent by the tests' probe instead.
+// The Node package @quillmoor/checkout (examples/node/) against the real program under Wine, on the stand-in
+// runtime: every ending of the parent's guide's table and its action, its time limits, cancelling (by a signal
+// too) and a forced end, the prepared start's fallback; and the package itself: its version, its declarations.
+// Node runs on Linux and starts the program through Wine, so what only Windows does (the kill-on-close job,
+// taskkill) is not seen here: the close message is sent by the tests' probe instead.
 //
 // Environment (set by CTest): QUILLMOOR_WINE_RUN, QUILLMOOR_CHECKOUT, QUILLMOOR_STANDIN, QUILLMOOR_PROBE,
 // QUILLMOOR_WORK.
 
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { once } from 'node:events';
+import { getEventListeners, once } from 'node:events';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { createRequire } from 'node:module';
+
 import {
-    checkoutArguments, checkoutEnvironment, endingOf, endings, parentArgument, parentWindowArgument, startCheckout,
+    actionOf, actions, checkoutArguments, checkoutEnvironment, endingOf, endings, fallbacks, parentArgument,
+    parentWindowArgument, startCheckout,
 } from '../../examples/node/checkout.js';
 
 const env = process.env;
 const START = 'https://checkout.stripe.com/c/pay/cs_test_node';
 // The checkout's endings: what happened, the lines it writes, its exit code, and how a parent reads it.
 const endingTable = JSON.parse(fs.readFileSync(new URL('../../state/endings.json', import.meta.url), 'utf8'));
+const packageFolder = fileURLToPath(new URL('../../examples/node/', import.meta.url));
+const require = createRequire(import.meta.url);
 
 describe('pure parts', () => {
     test('every ending of the checkout\'s table, as its row says a parent reads it', () => {
@@ -116,6 +122,138 @@ describe('pure parts', () => {
         assert.equal(outcome.ending, endings.notStarted);
         assert.equal(outcome.error.code, 'ENOENT');
     });
+
+    test('every ending a parent reads, cancelled or not, has the action the guide\'s table gives', () => {
+        const named = new Set(endingTable.endings.flatMap((row) => [row.parent, row.parentCancelled ?? row.parent]));
+        for (const ending of [...named, ...Object.values(endings)])
+            assert.ok(Object.values(actions).includes(actionOf(ending)), `${ending}: no action`);
+        // The store's column of the guide's table, by ending.
+        const cases = [
+            [endings.completed, actions.markPaidOnceConfirmed],
+            [endings.closed, actions.keepOrderOpen],
+            [endings.cancelled, actions.asYourCancelDecides],
+            [endings.failed, actions.offerRetry],
+            [endings.unknown, actions.offerRetry],
+            [endings.blockedStart, actions.fixStartAddress],
+            [endings.noRuntime, actions.installRuntimeOrRetry],
+            [endings.noWindow, actions.retryLater],
+            [endings.badLaunch, actions.fixParent],
+            [endings.notStarted, actions.checkInstallation],
+        ];
+        for (const [ending, action] of cases)
+            assert.equal(actionOf(ending), action, ending);
+        assert.deepEqual(new Set(cases.map(([ending]) => ending)), new Set(Object.values(endings)),
+            'an ending the guide\'s column here leaves out');
+        for (const name of ['toString', 'paid', undefined])
+            assert.throws(() => actionOf(name), RangeError, String(name));
+    });
+
+    test('cannot be started: cancel()\'s promise is the outcome, writeAddress() answers false', async () => {
+        const checkout = startCheckout({ program: '/nonexistent/quillmoor-checkout.exe', prepareMs: 20000 });
+        const written = checkout.writeAddress(START);
+        const cancelled = checkout.cancel('window closed');
+        const outcome = await checkout.outcome;
+        assert.equal(await cancelled, outcome);
+        assert.equal(await written, false);
+        assert.equal(outcome.ending, endings.notStarted);
+        assert.equal(outcome.action, actions.checkInstallation);
+        // No fallback: nothing ran to refuse the prepared start.
+        assert.equal(outcome.fallback, null);
+        assert.equal(await checkout.cancel('again'), outcome, 'a cancel once it has ended');
+        assert.equal(await checkout.writeAddress(START), false, 'a write once it has ended');
+    });
+
+    test('a signal aborted before the start: nothing is started, the ending is cancelled with its reason', async () => {
+        // A program that does not exist: had it been started, the ending would be not-started.
+        const cases = [
+            ['a string reason', AbortSignal.abort('window closed'), 'window closed'],
+            ['an AbortError', AbortSignal.abort(), 'cancelled'],
+        ];
+        for (const [name, signal, reason] of cases) {
+            const checkout = startCheckout({ program: '/nonexistent/quillmoor-checkout.exe', address: START, signal });
+            const outcome = await checkout.outcome;
+            assert.equal(checkout.pid, undefined, name);
+            assert.deepEqual({ ending: outcome.ending, action: outcome.action, cancelled: outcome.cancelled,
+                code: outcome.code, lines: outcome.lines, error: outcome.error },
+            { ending: endings.cancelled, action: actions.asYourCancelDecides, cancelled: reason, code: null,
+                lines: [], error: null }, name);
+            assert.equal(getEventListeners(signal, 'abort').length, 0, `${name}: a listener left on the signal`);
+        }
+        assert.throws(() => startCheckout({ program: 'x', signal: { aborted: false } }), TypeError);
+    });
+});
+
+// The wrapper as a package a store installs: its version is the program's, and what it declares is what it has.
+describe('the package', () => {
+    const manifest = JSON.parse(fs.readFileSync(path.join(packageFolder, 'package.json'), 'utf8'));
+    const declarations = fs.readFileSync(path.join(packageFolder, 'checkout.d.ts'), 'utf8');
+    const source = fs.readFileSync(path.join(packageFolder, 'checkout.js'), 'utf8');
+
+    test('its version is the program\'s, from the top CMakeLists.txt', () => {
+        const cmake = fs.readFileSync(new URL('../../CMakeLists.txt', import.meta.url), 'utf8');
+        const version = /project\(\s*QuillmoorCheckout\s+VERSION\s+(\d+\.\d+\.\d+)/.exec(cmake);
+        assert.ok(version, 'no project(QuillmoorCheckout VERSION x.y.z) in CMakeLists.txt');
+        assert.equal(manifest.version, version[1]);
+    });
+
+    test('no dependencies, and every file it names is there and packed', () => {
+        for (const field of ['dependencies', 'peerDependencies', 'optionalDependencies', 'bundledDependencies'])
+            assert.deepEqual(Object.keys(manifest[field] ?? {}), [], field);
+        const named = [manifest.main, manifest.types, manifest.exports['.'].types, manifest.exports['.'].default];
+        for (const file of named) {
+            assert.ok(fs.existsSync(path.join(packageFolder, file)), `${file}: not there`);
+            assert.ok(manifest.files.includes(path.normalize(file)), `${file}: not in files, so not packed`);
+        }
+    });
+
+    test('a store that installs it gets the wrapper by its name, from require and import alike', async () => {
+        const store = fs.mkdtempSync(path.join(os.tmpdir(), 'quillmoor-store-'));
+        try {
+            const scope = path.join(store, 'node_modules', ...manifest.name.split('/').slice(0, -1));
+            fs.mkdirSync(scope, { recursive: true });
+            fs.symlinkSync(packageFolder, path.join(store, 'node_modules', manifest.name), 'dir');
+            const storeRequire = createRequire(path.join(store, 'main.js'));
+            const wrapper = require('../../examples/node/checkout.js');
+            assert.equal(storeRequire(manifest.name).startCheckout, wrapper.startCheckout);
+            assert.equal(storeRequire(`${manifest.name}/package.json`).version, manifest.version);
+            const imported = await import(storeRequire.resolve(manifest.name));
+            assert.equal(imported.startCheckout, wrapper.startCheckout);
+        } finally {
+            fs.rmSync(store, { recursive: true, force: true });
+        }
+    });
+
+    test('the declarations name every export, and only those', () => {
+        const declared = [...declarations.matchAll(/^export declare (?:function|const|class) (\w+)/gm)]
+            .map((match) => match[1]);
+        assert.deepEqual(new Set(declared), new Set(Object.keys(require('../../examples/node/checkout.js'))));
+    });
+
+    test('the declarations\' endings, actions and fallbacks are the wrapper\'s', () => {
+        const cases = [['Ending', endings], ['Action', actions], ['Fallback', fallbacks]];
+        for (const [type, values] of cases) {
+            const union = new RegExp(`^export type ${type} =([^;]*);`, 'm').exec(declarations);
+            assert.ok(union, `no type ${type}`);
+            const named = [...union[1].matchAll(/'([^']*)'/g)].map((match) => match[1]);
+            assert.deepEqual(new Set(named), new Set(Object.values(values)), type);
+        }
+    });
+
+    test('the declarations name every option the wrapper reads and every event it emits', () => {
+        const optionsBlock = /export interface CheckoutOptions \{([\s\S]*?)\n\}/.exec(declarations)[1];
+        const declaredOptions = new Set([...optionsBlock.matchAll(/^ {4}(\w+)\??:/gm)].map((match) => match[1]));
+        const read = new Set([...source.matchAll(/\boptions(?:\?)?\.(\w+)/g)].map((match) => match[1]));
+        for (const name of read)
+            assert.ok(declaredOptions.has(name), `option ${name} is read but not declared`);
+        const emitted = new Set([...source.matchAll(/this\.emit\('(\w+)'/g)].map((match) => match[1]));
+        const declaredEvents = new Set([...declarations.matchAll(/on\(event: ([^,]*),/g)]
+            .flatMap((match) => [...match[1].matchAll(/'(\w+)'/g)].map((name) => name[1])));
+        assert.ok(emitted.size >= 10, `events found in checkout.js: ${[...emitted]}`);
+        for (const name of emitted)
+            assert.ok(declaredEvents.has(name), `event ${name} is emitted but not declared`);
+        for (const method of ['writeAddress', 'cancel', 'kill'])
+            assert.match(declarations, new RegExp(`^ {4}${method}\\(`, 'm'), method);
+    });
 });
 
 // A checkout whose spawn failed, in a store's process of its own (never_started.cjs), which must end by itself:
@@ -207,12 +345,17 @@ function closeByProbe(title) {
 }
 
 const NEVER_LOADS = `web ${START} pending\n`;
+// A checkout from before the prepared start, in the launcher's place: 12 at once for --prepare-ms.
+const OLDER_CHECKOUT = fileURLToPath(new URL('older_checkout.sh', import.meta.url));
 // A start-up that takes its time, as on Windows: READY comes well after the process started.
 const SLOW_START = 'delay environment 400\ndelay controller 400\n';
 
 // Each row: what the parent does, and what it must see. `lines` is exact; `events` are the wrapper's events
 // that must have fired, in that order. `write`: when the address is written: with the start (the default),
-// 'later' (300 ms after the start), 'at-ready' (once READY has come) or 'never'.
+// 'later' (300 ms after the start), 'at-ready' (once READY has come), 'at-once' (right after the start, by
+// writeAddress()), 'at-fallback' (once a prepared start has fallen back), 'at-exit' (once the process has ended),
+// 'twice' (300 ms after the start, twice) or 'never'. `delivered`: writeAddress()'s answers, in order.
+// `abort`: an AbortSignal aborted at READY with this reason; `older`: a checkout that refuses --prepare-ms.
 const rows = [
     {
         name: 'completed: the thanks page is reached',
@@ -314,13 +457,13 @@ const rows = [
     {
         name: 'the address written later, after the process has started',
         scenario: `on ${START} after 50 script https://www.quillmoor.com/checkout/success\n`, write: 'later',
-        lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed,
+        lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed, delivered: true,
     },
     {
         name: 'prepared: the browser up before the address, the address written after READY, paid',
         scenario: `${SLOW_START}on ${START} after 50 script https://quillmoor.com/thanks?session_id=1\n`,
         options: { prepareMs: 20000 }, write: 'at-ready',
-        lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed,
+        lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed, delivered: true,
         events: ['ready', 'loaded', 'completed'],
     },
     {
@@ -338,10 +481,70 @@ const rows = [
     },
     {
         // What a parent's input looks like when it ends without writing (Node closes it as the parent exits).
+        // Without the fallback, as the program ends it.
         name: 'prepared, the input closed with no address: 12 and nothing more',
-        scenario: SLOW_START, options: { prepareMs: 20000 }, write: 'never',
+        scenario: SLOW_START, options: { prepareMs: 20000, fallback: false }, write: 'never',
         onReady: (checkout) => checkout._child.stdin.end(),
         lines: ['READY'], code: 12, ending: endings.badLaunch,
+    },
+    {
+        name: 'cancelled: the signal aborted once READY has come, its reason the outcome\'s',
+        scenario: NEVER_LOADS, abort: 'window closed',
+        lines: ['READY', 'CLOSED'], code: 0, ending: endings.cancelled, cancelled: 'window closed',
+    },
+    {
+        name: 'cancelled: the signal aborted with no reason of its own',
+        scenario: NEVER_LOADS, abort: undefined,
+        lines: ['READY', 'CLOSED'], code: 0, ending: endings.cancelled, cancelled: 'cancelled',
+    },
+    {
+        // More than a pipe holds, so the write is still under way when the checkout ends without reading.
+        name: 'writeAddress() answers false when the pipe breaks (EPIPE): a checkout that ended on its command line',
+        options: { extraArgs: ['--no-such-option', '1'] }, write: 'at-once',
+        address: `${START}?pad=${'x'.repeat(512 * 1024)}`,
+        lines: [], code: 12, ending: endings.badLaunch, inputError: 'EPIPE', delivered: false,
+    },
+    {
+        name: 'writeAddress() answers false once the checkout has ended, and writes nothing',
+        options: { extraArgs: ['--no-such-option', '1'] }, write: 'at-exit',
+        lines: [], code: 12, ending: endings.badLaunch, delivered: false,
+    },
+    {
+        name: 'writeAddress() answers false for an address written before, the first still delivered',
+        scenario: `on ${START} after 50 script https://quillmoor.com/thanks?session_id=1\n`, write: 'twice',
+        lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed, delivered: [true, false],
+    },
+    {
+        name: 'prepared, an older checkout refuses the option: started again the ordinary way when the address comes',
+        scenario: `on ${START} after 50 script https://quillmoor.com/thanks?session_id=1\n`, older: true,
+        options: { prepareMs: 20000 }, write: 'at-fallback',
+        lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed, fallback: fallbacks.refused,
+        events: ['fallback', 'ready', 'loaded', 'completed'], delivered: true,
+    },
+    {
+        name: 'prepared with the address at once, an older checkout: the address goes to the ordinary start',
+        scenario: `on ${START} after 50 script https://quillmoor.com/thanks?session_id=1\n`, older: true,
+        options: { prepareMs: 20000 }, write: 'at-once',
+        lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed, fallback: fallbacks.refused,
+        events: ['fallback', 'ready', 'loaded', 'completed'], delivered: true,
+    },
+    {
+        name: 'prepared, an older checkout and no fallback wanted: 12, a bad launch',
+        older: true, options: { prepareMs: 20000, fallback: false }, write: 'at-once',
+        lines: [], code: 12, ending: endings.badLaunch,
+    },
+    {
+        name: 'prepared, its wait runs out before the address: started again the ordinary way, then paid',
+        scenario: `on ${START} after 50 script https://quillmoor.com/thanks?session_id=1\n`,
+        options: { prepareMs: 8000 }, write: 'at-fallback',
+        lines: ['READY', 'LOADED', 'COMPLETED'], code: 10, ending: endings.completed, fallback: fallbacks.lapsed,
+        events: ['ready', 'fallback', 'ready', 'loaded', 'completed'], delivered: true,
+    },
+    {
+        name: 'prepared, its wait runs out, then not needed: the cancel ends it with nothing running',
+        options: { prepareMs: 8000 }, write: 'never', onFallback: (checkout) => checkout.cancel('not needed'),
+        lines: ['READY'], code: 12, ending: endings.cancelled, cancelled: 'not needed', fallback: fallbacks.lapsed,
+        events: ['ready', 'fallback'],
     },
 ];
 
@@ -351,25 +554,45 @@ describe('the program under Wine, on the stand-in', { skip: !work && 'QUILLMOOR_
             const title = `Node wrapper: ${row.name}`;
             let attempts = 0;
             const probe = closeByProbe(title);
+            const aborter = 'abort' in row ? new AbortController() : null;
+            const address = row.address ?? START;
             const checkout = startCheckout({
-                launcher: [env.QUILLMOOR_WINE_RUN],
+                launcher: row.older ? ['/bin/sh', OLDER_CHECKOUT] : [env.QUILLMOOR_WINE_RUN],
                 program: path.join(row.folder ?? withRuntime, 'quillmoor-checkout.exe'),
-                address: (row.write ?? 'at-start') === 'at-start' ? (row.address ?? START) : undefined,
+                address: (row.write ?? 'at-start') === 'at-start' ? address : undefined,
                 title,
                 env: { ...env, QUILLMOOR_STANDIN_SCENARIO: scenario(row.name, row.scenario ?? '') },
                 closeWindow: () => (++attempts <= (row.notFoundTimes ?? 0) ? Promise.resolve(false) : probe()),
+                signal: aborter?.signal,
                 ...row.options,
             });
             const events = [];
             for (const name of ['ready', 'loaded', 'completed', 'closed', 'cancelhint', 'failcode', 'loadfail',
-                'blocked', 'noruntime', 'timeout'])
+                'blocked', 'noruntime', 'timeout', 'fallback'])
                 checkout.on(name, () => events.push(name));
+            // What a row's cancel returns: its promise must be the outcome.
+            const returned = [];
             if (row.onReady)
-                checkout.once('ready', () => row.onReady(checkout));
+                checkout.once('ready', () => returned.push(row.onReady(checkout)));
+            if (row.onFallback)
+                checkout.once('fallback', () => returned.push(row.onFallback(checkout)));
+            if (aborter)
+                checkout.once('ready', () => (row.abort === undefined ? aborter.abort() : aborter.abort(row.abort)));
+            // writeAddress()'s answers, in order.
+            const answers = [];
+            const write = () => answers.push(checkout.writeAddress(address));
+            if (row.write === 'at-once')
+                write();
             if (row.write === 'later')
-                setTimeout(() => checkout.writeAddress(row.address ?? START), 300);
+                setTimeout(write, 300);
             if (row.write === 'at-ready')
-                checkout.once('ready', () => checkout.writeAddress(row.address ?? START));
+                checkout.once('ready', write);
+            if (row.write === 'at-fallback')
+                checkout.once('fallback', write);
+            if (row.write === 'at-exit')
+                checkout._child.once('exit', write);
+            if (row.write === 'twice')
+                setTimeout(() => (write(), write()), 300);
             const outcome = await checkout.outcome;
 
             const seen = JSON.stringify({ ...outcome, error: outcome.error?.message,
@@ -388,6 +611,17 @@ describe('the program under Wine, on the stand-in', { skip: !work && 'QUILLMOOR_
                 assert.deepEqual(events.filter((e) => row.events.includes(e)), row.events, seen);
             if (row.attempts)
                 assert.equal(attempts, row.attempts, seen);
+            assert.equal(outcome.fallback, row.fallback ?? null, seen);
+            assert.equal(outcome.action, actionOf(row.ending), seen);
+            for (const promise of returned.filter((value) => value instanceof Promise))
+                assert.equal(await promise, outcome, `cancel()'s promise: ${seen}`);
+            if (row.delivered !== undefined)
+                assert.deepEqual(await Promise.all(answers), [row.delivered].flat(), seen);
+            // Once it has ended: nothing to deliver to, and a cancel is the outcome itself.
+            assert.equal(await checkout.writeAddress(address), false, seen);
+            assert.equal(await checkout.cancel('too late'), outcome, seen);
+            if (aborter)
+                assert.equal(getEventListeners(aborter.signal, 'abort').length, 0, `a listener left: ${seen}`);
         });
     }
 });
