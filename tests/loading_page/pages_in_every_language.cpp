@@ -11,32 +11,10 @@
 #include <string>
 
 #include "browser/loading_page.h"
+#include "report/text_encoding.h"
 #include "words/words.h"
 
 namespace {
-
-std::string utf8(std::wstring_view text) {
-    std::string out;
-    for (wchar_t c : text) {
-        auto code = static_cast<unsigned long>(c);
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::string quoted(const std::string& text) {
     std::string out = "\"";
@@ -61,22 +39,22 @@ int main(int argc, char** argv) {
         std::string document;
         for (wchar_t c : page) {
             if (c < 0x20 || c > 0x7E) {
-                std::fprintf(stderr, "the %s page holds U+%04lX\n", utf8(words.language).c_str(),
+                std::fprintf(stderr, "the %s page holds U+%04lX\n", toUtf8(words.language).c_str(),
                              static_cast<unsigned long>(c));
                 return 1;
             }
             document += static_cast<char>(c);
         }
-        std::string file = std::string(argv[1]) + "/" + utf8(words.language) + ".html";
+        std::string file = std::string(argv[1]) + "/" + toUtf8(words.language) + ".html";
         std::ofstream out(file, std::ios::binary);
         out << document;
         if (!out.flush()) {
             std::fprintf(stderr, "cannot write %s\n", file.c_str());
             return 1;
         }
-        list += (list.size() > 1 ? "," : "") + std::string("{\"language\":") + quoted(utf8(words.language)) +
-                ",\"dir\":" + (words.rightToLeft ? "\"rtl\"" : "\"ltr\"") +
-                ",\"heading\":" + quoted(utf8(words.loadingCheckout)) + ",\"file\":" + quoted(file) + "}";
+        list += (list.size() > 1 ? "," : "") + std::string("{\"language\":") +
+                quoted(toUtf8(words.language)) + ",\"dir\":" + (words.rightToLeft ? "\"rtl\"" : "\"ltr\"") +
+                ",\"heading\":" + quoted(toUtf8(words.loadingCheckout)) + ",\"file\":" + quoted(file) + "}";
     }
     std::printf("%s]\n", list.c_str());
     return 0;

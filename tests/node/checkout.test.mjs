@@ -530,7 +530,8 @@ const rows = [
     },
     {
         name: 'prepared, an older checkout and no fallback wanted: 12, a bad launch',
-        older: true, options: { prepareMs: 20000, fallback: false }, write: 'at-once',
+        // No address: the older checkout ends before it reads, so a write would race its end (EPIPE or not).
+        older: true, options: { prepareMs: 20000, fallback: false }, write: 'never',
         lines: [], code: 12, ending: endings.badLaunch,
     },
     {

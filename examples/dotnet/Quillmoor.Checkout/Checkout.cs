@@ -594,22 +594,23 @@ namespace Quillmoor.Checkout
 
         void Raise<T>(EventHandler<T> handler, T args) where T : EventArgs
         {
-            if (handler == null)
-                return;
-            if (context != null)
-                context.Post(state => handler(this, args), null);
-            else
-                handler(this, args);
+            if (handler != null)
+                OnContext(() => handler(this, args));
         }
 
         void Raise(EventHandler handler, EventArgs args)
         {
-            if (handler == null)
-                return;
+            if (handler != null)
+                OnContext(() => handler(this, args));
+        }
+
+        // On the synchronization context the checkout was started on (the window's thread), when there was one.
+        void OnContext(Action raise)
+        {
             if (context != null)
-                context.Post(state => handler(this, args), null);
+                context.Post(state => raise(), null);
             else
-                handler(this, args);
+                raise();
         }
 
         static void CheckAddress(string address)
