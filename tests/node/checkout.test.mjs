@@ -412,7 +412,9 @@ const rows = [
     {
         // More than a pipe holds, so the write is still under way when the checkout ends without reading.
         name: 'bad launch: writing the address to a checkout that has ended is EPIPE, handled',
-        options: { extraArgs: ['--no-such-option', '1'] },
+        // Under Wine the pipe breaks once the Wine server lets go of the ended process's end of it, which a busy
+        // machine can put past the usual moment for the last lines: the row waits for it.
+        options: { extraArgs: ['--no-such-option', '1'], drainMs: 15000 },
         address: `${START}?pad=${'x'.repeat(512 * 1024)}`,
         lines: [], code: 12, ending: endings.badLaunch, inputError: 'EPIPE',
     },
@@ -500,7 +502,7 @@ const rows = [
     {
         // More than a pipe holds, so the write is still under way when the checkout ends without reading.
         name: 'writeAddress() answers false when the pipe breaks (EPIPE): a checkout that ended on its command line',
-        options: { extraArgs: ['--no-such-option', '1'] }, write: 'at-once',
+        options: { extraArgs: ['--no-such-option', '1'], drainMs: 15000 }, write: 'at-once',
         address: `${START}?pad=${'x'.repeat(512 * 1024)}`,
         lines: [], code: 12, ending: endings.badLaunch, inputError: 'EPIPE', delivered: false,
     },
